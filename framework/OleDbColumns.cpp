@@ -69,6 +69,11 @@ TOleDbColumn* TOleDbColumns::FindByName(const std::string& name) const {
 }
 
 TOleDbColumn* TOleDbColumns::FindByOrdinal(DBORDINAL ordinal) const {
+  // Ordinals usually equal positions (bookmark 0, then 1, 2, ...): every cell
+  // a consumer reads looks its column up here.
+  if (ordinal < FItems.size() && FItems[ordinal]->Ordinal == ordinal) return FItems[ordinal].get();
+  if (ordinal >= 1 && ordinal <= FItems.size() && FItems[ordinal - 1]->Ordinal == ordinal)
+    return FItems[ordinal - 1].get();
   if (FMapStale) {
     FOrdinalMap.Clear();
     for (const auto& column : FItems) FOrdinalMap.Store(column->Ordinal, column.get());

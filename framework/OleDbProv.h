@@ -1,10 +1,13 @@
-// The provider framework: object model and property system.
+// The provider framework: object model, property system, accessors and the
+// rowset data model.
 #pragma once
 
+#include "OleDbAccessors.h"
 #include "OleDbAssert.h"
 #include "OleDbBase.h"
 #include "OleDbColumnStorage.h"
 #include "OleDbColumns.h"
+#include "OleDbDataConvert.h"
 #include "OleDbDBID.h"
 #include "OleDbDatasource.h"
 #include "OleDbDatasourceFactory.h"
@@ -16,8 +19,10 @@
 #include "OleDbProperties.h"
 #include "OleDbPropertyCatalog.h"
 #include "OleDbRowHandles.h"
+#include "OleDbRowsetDataModel.h"
 #include "OleDbRowsetEvents.h"
 #include "OleDbSchemas.h"
 #include "OleDbSession.h"
+#include "OleDbTypeNames.h"
 #include "OleDbTypeSizes.h"
 #include "OleDbVariant.h"
