@@ -79,6 +79,16 @@ LONG TOleDbAccessor::Release() {
   return result;
 }
 
+const TOleDbColumn* const* TOleDbAccessor::BoundColumns(const TOleDbColumns& columns) const {
+  if (FBoundVersion != columns.Version()) {
+    FBoundColumns.resize(FBindings.size());
+    for (size_t i = 0; i < FBindings.size(); ++i)
+      if (!(FBoundColumns[i] = columns.FindByOrdinal(FBindings[i].iOrdinal))) return nullptr;
+    FBoundVersion = columns.Version();
+  }
+  return FBoundColumns.data();
+}
+
 // ---- TOleDbAccessors ---------------------------------------------------------------
 
 TOleDbAccessors::~TOleDbAccessors() { Clear(); }

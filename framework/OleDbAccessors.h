@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "OleDbColumns.h"
 #include "OleDbErrors.h"
 #include "OleDbHandleMap.h"
 #include "oledb.h"
@@ -37,6 +38,9 @@ class TOleDbAccessor {
   const DBBINDING* Bindings() const { return FBindings.data(); }
   const DBBINDING& Binding(size_t index) const { return FBindings[index]; }
   LONG RefCount() const { return FRefCount.load(); }
+  // The column each binding names, in binding order, resolved once for each
+  // version of the columns; null when an ordinal names no column.
+  const TOleDbColumn* const* BoundColumns(const TOleDbColumns& columns) const;
 
   LONG AddRef() { return ++FRefCount; }
   // Returns the new count; at 0 the accessor is destroyed and leaves its owner.
@@ -50,6 +54,8 @@ class TOleDbAccessor {
   DBLENGTH FRowSize;
   std::vector<DBBINDING> FBindings;
   uint32_t FHandle = 0;
+  mutable std::vector<const TOleDbColumn*> FBoundColumns;
+  mutable uint64_t FBoundVersion = 0;
 };
 
 class TOleDbAccessors {

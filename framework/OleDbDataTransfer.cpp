@@ -23,16 +23,20 @@ void StoreAt(void* base, DBBYTEOFFSET offset, const T& value) {
   std::memcpy(static_cast<BYTE*>(base) + offset, &value, sizeof(T));
 }
 
+// Row buffers and consumer buffers keep no alignment: each unit is loaded whole.
 size_t WideUnits(const void* text, size_t maxUnits) {
   const auto* bytes = static_cast<const BYTE*>(text);
   size_t n = 0;
-  while (n < maxUnits && (bytes[2 * n] | bytes[2 * n + 1])) ++n;
+  for (char16_t unit; n < maxUnits; ++n) {
+    std::memcpy(&unit, bytes + 2 * n, sizeof(unit));
+    if (unit == 0) break;
+  }
   return n;
 }
 
 // Bytes of a stored value of variable type, up to its terminator; the
 // column's storage size for the others.
-DBLENGTH StoredLength(const TOleDbColumn& column, const TOleDbColumnBuffer& value) {
+DBLENGTH VariableLength(const TOleDbColumn& column, const TOleDbColumnBuffer& value) {
   switch (column.Type) {
     case DBTYPE_STR: return strnlen(static_cast<const char*>(value.Data), value.Size);
     case DBTYPE_WSTR: return WideUnits(value.Data, value.Size / 2) * 2;
@@ -43,6 +47,11 @@ DBLENGTH StoredLength(const TOleDbColumn& column, const TOleDbColumnBuffer& valu
     }
     default: return value.Size;
   }
+}
+
+inline DBLENGTH StoredLength(const TOleDbColumn& column, const TOleDbColumnBuffer& value) {
+  const DBTYPE type = column.Type;
+  return type == DBTYPE_STR || type == DBTYPE_WSTR || type == DBTYPE_BSTR ? VariableLength(column, value) : value.Size;
 }
 
 // The length of a consumer's value whose length part says nothing: text up to
@@ -96,20 +105,29 @@ void TOleDbRowsetData::ConvertData(DBTYPE sourceType, DBTYPE destinationType, DB
   OleDbError(hr);
 }
 
-void TOleDbRowsetData::ResolveColumns(const TOleDbAccessor& accessor,
-                                      std::vector<const TOleDbColumn*>& columns) const {
-  columns.clear();
-  for (size_t i = 0; i < accessor.BindingCount(); ++i) {
-    const TOleDbColumn* column = FColumns->FindByOrdinal(accessor.Binding(i).iOrdinal);
-    if (!column) OleDbError(DB_E_BADORDINAL);
-    columns.push_back(column);
-  }
-}
-
 bool TOleDbRowsetData::GetColumnToBinding(TOleDbTransferKind kind, uint32_t rowData, void* buffer,
                                           const DBBINDING& binding, const TOleDbColumn& column) {
   TOleDbColumnBuffer value;
   GetColumnBuffer(kind, rowData, value, column);
+  // The hot path: a value of its own type moved without the library.
+  if (!value.IsNull && binding.wType == column.Type && (binding.dwPart & DBPART_VALUE) &&
+      binding.dwMemOwner != DBMEMOWNER_PROVIDEROWNED && !column.IsLong()) {
+    DBLENGTH length;
+    DBSTATUS status;
+    const TSameTypeMover mover = SameTypeMover(column.Type);
+    if (mover && mover({value.Data, StoredLength(column, value), static_cast<BYTE*>(buffer) + binding.obValue,
+                        binding.cbMaxLen, binding.bPrecision, binding.bScale},
+                       length, status)) {
+      if (binding.dwPart & DBPART_LENGTH) StoreAt(buffer, binding.obLength, length);
+      if (binding.dwPart & DBPART_STATUS) StoreAt(buffer, binding.obStatus, status);
+      return IsGoodStatus(status);
+    }
+  }
+  return MoveColumnToBinding(rowData, buffer, binding, column, value);
+}
+
+bool TOleDbRowsetData::MoveColumnToBinding(uint32_t rowData, void* buffer, const DBBINDING& binding,
+                                           const TOleDbColumn& column, const TOleDbColumnBuffer& value) {
   DBSTATUS status = DBSTATUS_S_OK;
   DBLENGTH length = 0;
   bool hasLength = true;
@@ -161,12 +179,9 @@ bool TOleDbRowsetData::GetColumnToBinding(TOleDbTransferKind kind, uint32_t rowD
   } else {
     const DBLENGTH sourceLength = StoredLength(column, value);
     if (wantsValue) {
-      void* destination = static_cast<BYTE*>(buffer) + binding.obValue;
-      if (binding.wType != column.Type ||
-          !MoveSameType(column.Type, value.Data, sourceLength, destination, binding.cbMaxLen, binding.bPrecision,
-                        binding.bScale, length, status))
-        ConvertData(column.Type, binding.wType, sourceLength, length, value.Data, destination, binding.cbMaxLen,
-                    status, binding.bPrecision, binding.bScale);
+      ConvertData(column.Type, binding.wType, sourceLength, length, value.Data,
+                  static_cast<BYTE*>(buffer) + binding.obValue, binding.cbMaxLen, status, binding.bPrecision,
+                  binding.bScale);
     } else if (binding.wType == column.Type) {
       length = sourceLength;
     } else if (binding.wType == DBTYPE_STR || binding.wType == DBTYPE_WSTR || binding.wType == DBTYPE_BYTES) {
@@ -188,14 +203,14 @@ bool TOleDbRowsetData::GetColumnToBinding(TOleDbTransferKind kind, uint32_t rowD
 HRESULT TOleDbRowsetData::GetRowToAccessor(TOleDbTransferKind kind, uint32_t rowData, void* buffer,
                                            const TOleDbAccessor& accessor) {
   const size_t count = accessor.BindingCount();
+  if (count == 0) return S_OK;
   // Every ordinal is checked before anything is written.
-  for (size_t i = 0; i < count; ++i)
-    if (!FColumns->FindByOrdinal(accessor.Binding(i).iOrdinal)) OleDbError(DB_E_BADORDINAL);
+  const TOleDbColumn* const* columns = accessor.BoundColumns(*FColumns);
+  if (!columns) OleDbError(DB_E_BADORDINAL);
+  const DBBINDING* bindings = accessor.Bindings();
   size_t failed = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const DBBINDING& binding = accessor.Binding(i);
-    if (!GetColumnToBinding(kind, rowData, buffer, binding, *FColumns->FindByOrdinal(binding.iOrdinal))) ++failed;
-  }
+  for (size_t i = 0; i < count; ++i)
+    if (!GetColumnToBinding(kind, rowData, buffer, bindings[i], *columns[i])) ++failed;
   return BatchResult(failed, count);
 }
 
@@ -251,13 +266,12 @@ HRESULT TOleDbRowsetData::SetRowFromAccessor(uint32_t rowData, void* buffer, con
     }
     return S_OK;
   }
-  for (size_t i = 0; i < count; ++i)
-    if (!FColumns->FindByOrdinal(accessor.Binding(i).iOrdinal)) OleDbError(DB_E_BADORDINAL);
+  const TOleDbColumn* const* columns = accessor.BoundColumns(*FColumns);
+  if (!columns) OleDbError(DB_E_BADORDINAL);
+  const DBBINDING* bindings = accessor.Bindings();
   size_t failed = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const DBBINDING& binding = accessor.Binding(i);
-    if (!SetColumnFromBinding(rowData, buffer, binding, *FColumns->FindByOrdinal(binding.iOrdinal))) ++failed;
-  }
+  for (size_t i = 0; i < count; ++i)
+    if (!SetColumnFromBinding(rowData, buffer, bindings[i], *columns[i])) ++failed;
   return BatchResult(failed, count);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -10,18 +11,6 @@ namespace {
 using uint128 = unsigned __int128;
 
 constexpr int MaxNumericPrecision = 38;
-
-struct TMoveArgs {
-  DBTYPE Type;
-  const void* Source;
-  DBLENGTH SourceLength;
-  void* Destination;
-  DBLENGTH MaxLength;
-  BYTE Precision;
-  BYTE Scale;
-};
-
-using TMover = bool (*)(const TMoveArgs& a, DBLENGTH& length, DBSTATUS& status);
 
 template <size_t Size>
 bool MovePlain(const TMoveArgs& a, DBLENGTH& length, DBSTATUS& status) {
@@ -96,15 +85,18 @@ bool MoveNumeric(const TMoveArgs& a, DBLENGTH& length, DBSTATUS& status) {
   DB_NUMERIC value;
   std::memcpy(&value, a.Source, sizeof(value));
   if (value.scale > MaxNumericPrecision) return false;
-  uint128 magnitude = 0;
-  for (int i = MAXNUMERICLEN - 1; i >= 0; --i) magnitude = (magnitude << 8) | value.val[i];
-  const int digits = DigitCount(magnitude);
+  uint64_t low, high;  // the magnitude is little-endian, as this platform
+  std::memcpy(&low, value.val, sizeof(low));
+  std::memcpy(&high, value.val + sizeof(low), sizeof(high));
+  const uint128 magnitude = (uint128(high) << 64) | low;
   if (a.Precision == 0) {
+    const int digits = DigitCount(magnitude);
     if (magnitude != 0 && digits > MaxNumericPrecision) return false;
     value.precision = BYTE(std::max(digits, int(value.scale)));
   } else {
     if (a.Precision > MaxNumericPrecision || a.Scale > a.Precision || a.Scale != value.scale) return false;
-    if (magnitude != 0 && digits > a.Precision) return false;
+    // More digits than the precision: 10^precision or above.
+    if (magnitude >= PowersOfTen[a.Precision]) return false;
     value.precision = a.Precision;
   }
   value.sign = value.sign == 0 && magnitude != 0 ? 0 : 1;
@@ -135,7 +127,7 @@ bool MoveTimestamp(const TMoveArgs& a, DBLENGTH& length, DBSTATUS& status) {
 
 struct TMoverEntry {
   DBTYPE Type;
-  TMover Move;
+  TSameTypeMover Move;
 };
 
 // Types whose every bit pattern is a value move as bytes; the others check
@@ -150,17 +142,16 @@ constexpr TMoverEntry Movers[] = {
     {DBTYPE_DBTIMESTAMP, MoveTimestamp},
 };
 
-constexpr std::array<TMover, 256> MoverOfType = [] {
-  std::array<TMover, 256> movers{};
+}  // namespace
+
+constinit const std::array<TSameTypeMover, 256> SameTypeMovers = [] {
+  std::array<TSameTypeMover, 256> movers{};
   for (const TMoverEntry& entry : Movers) movers[entry.Type] = entry.Move;
   return movers;
 }();
 
-}  // namespace
-
 bool MoveSameType(DBTYPE type, const void* source, DBLENGTH sourceLength, void* destination,
                   DBLENGTH destinationMaxLength, BYTE precision, BYTE scale, DBLENGTH& length, DBSTATUS& status) {
-  if (type >= MoverOfType.size() || !MoverOfType[type]) return false;
-  const TMoveArgs args{type, source, sourceLength, destination, destinationMaxLength, precision, scale};
-  return MoverOfType[type](args, length, status);
+  const TSameTypeMover mover = SameTypeMover(type);
+  return mover && mover({source, sourceLength, destination, destinationMaxLength, precision, scale}, length, status);
 }

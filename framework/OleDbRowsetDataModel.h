@@ -294,12 +294,11 @@ class TOleDbRowsetData : public TComObject, public IOleDbRowsetData {
   HRESULT RefreshVisibleData(DBCOUNTITEM count, const HROW rows[], bool overwrite, DBCOUNTITEM* done,
                              HROW** doneRows, DBROWSTATUS** statuses) override;
 
- protected:
-  // The column each binding names, in binding order; DB_E_BADORDINAL when an
-  // ordinal names no column.
-  void ResolveColumns(const TOleDbAccessor& accessor, std::vector<const TOleDbColumn*>& columns) const;
-
  private:
+  // GetColumnToBinding for everything but a value moved as its own type.
+  [[gnu::noinline]] bool MoveColumnToBinding(uint32_t rowData, void* buffer, const DBBINDING& binding,
+                                             const TOleDbColumn& column, const TOleDbColumnBuffer& value);
+
   TOleDbRowset* FOwner = nullptr;
   bool FRestart = true;
   TOleDbFetchDirection FLastDirection = fdForward;
