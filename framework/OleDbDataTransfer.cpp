@@ -218,6 +218,8 @@ bool TOleDbRowsetData::SetColumnFromBinding(uint32_t rowData, void* buffer, cons
                                             const TOleDbColumn& column) {
   if (binding.dwMemOwner == DBMEMOWNER_PROVIDEROWNED) NotImplemented("Provider owned bindings are not supported");
   DBSTATUS status = (binding.dwPart & DBPART_STATUS) ? LoadAt<DBSTATUS>(buffer, binding.obStatus) : DBSTATUS_S_OK;
+  // A bookmark is the row's identity: it is read, never written.
+  if (column.IsBookmark() && status != DBSTATUS_S_IGNORE) status = DBSTATUS_E_PERMISSIONDENIED;
   switch (status) {
     case DBSTATUS_S_OK: {
       // Without a value part there is nothing to write.
@@ -247,6 +249,7 @@ bool TOleDbRowsetData::SetColumnFromBinding(uint32_t rowData, void* buffer, cons
       SetColumnState(rowData, column, status, cstDefault);
       break;
     case DBSTATUS_S_IGNORE:
+    case DBSTATUS_E_PERMISSIONDENIED:
       break;
     default:
       status = DBSTATUS_E_BADSTATUS;
