@@ -389,3 +389,31 @@ DBCOUNTITEM TSimpleRowsetData::GetBookmarkRowIndex(const BYTE* bookmark) {
 }
 
 void TSimpleRowsetData::SetRowIndex(DBCOUNTITEM index) { SetCursor(LONG(index)); }
+
+void TSimpleRowsetData::GetBookmarkRow(const BYTE* bookmark, uint32_t& rowData, DBROWSTATUS& status) {
+  const TOleDbColumn* column = Columns().Bookmark();
+  uint32_t identity = 0;
+  if (column && IsBookmarkType(column->Type)) std::memcpy(&identity, bookmark, sizeof(identity));
+  rowData = LiveRowData(identity);
+  status = rowData ? DBROWSTATUS_S_OK : DBROWSTATUS_E_INVALID;
+}
+
+void TSimpleRowsetData::HashBookmark(const BYTE* bookmark, DBHASHVALUE& hash, DBROWSTATUS& status) {
+  uint32_t rowData;
+  GetBookmarkRow(bookmark, rowData, status);
+  hash = status == DBROWSTATUS_S_OK ? rowData : 0;
+}
+
+void TSimpleRowsetData::InsertRow(TOleDbRowHandle& handle) {
+  AppendRow();
+  handle.SetRowData(RowDataAt(ULONG(Cursor())));
+}
+
+void TSimpleRowsetData::DeleteRow(uint32_t rowData, DBROWSTATUS& status) {
+  if (!LiveRowData(rowData)) {
+    status = DBROWSTATUS_E_DELETED;
+    return;
+  }
+  PositionOn(rowData);
+  DeleteRowData(rowData);
+}

@@ -130,4 +130,13 @@ class TSimpleRowsetData : public TBufferedRowsetData {
   DBCOUNTITEM GetBookmarkRowIndex(const BYTE* bookmark) override;
   void SetRowIndex(DBCOUNTITEM index) override;
   void Clear() override { TBufferedRowsetData::Clear(); }
+  // The row a bookmark names (DBROWSTATUS_E_INVALID when it names none) and
+  // its hash: the row's identity.
+  void GetBookmarkRow(const BYTE* bookmark, uint32_t& rowData, DBROWSTATUS& status) override;
+  void HashBookmark(const BYTE* bookmark, DBHASHVALUE& hash, DBROWSTATUS& status) override;
+  // Changes stay in the rows in memory.
+  void InsertRow(TOleDbRowHandle& handle) override;
+  // DBROWSTATUS_E_DELETED for a row deleted before.
+  void DeleteRow(uint32_t rowData, DBROWSTATUS& status) override;
+  void PositionOnRow(uint32_t rowData) override { PositionOn(rowData); }
 };

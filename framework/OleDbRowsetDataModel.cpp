@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "OleDbErrors.h"
+#include "OleDbProperties.h"
 
 // ---- TRDRowHandleEvents ----------------------------------------------------------------
 
@@ -19,7 +20,9 @@ void TRDRowHandleEvents::CanFreeRowHandle(TOleDbRowHandle* handle, bool& keep) {
 
 TOleDbRowsetData::TOleDbRowsetData() : FColumns(std::make_unique<TOleDbColumns>()) {}
 
-TOleDbRowsetData::~TOleDbRowsetData() = default;
+TOleDbRowsetData::~TOleDbRowsetData() {
+  if (FOwner) FOwner->OwnerRowHandles().RowHandles().RemoveListener(&FRowHandleListener);
+}
 
 const TInterfaceTable& TOleDbRowsetData::ClassInterfaces() {
   static constexpr TInterfaceEntry entries[] = {
@@ -106,93 +109,25 @@ void TOleDbRowsetData::InitializeData() {}
 
 TOleDbRowHandle* TOleDbRowsetData::FindRowHandle() { return nullptr; }
 
-// ---- Operations that need the owner rowset ----------------------------------------------
-// The rowset object and the cursor algorithms come next; until then these
-// report that they are not implemented.
+// ---- The owner ---------------------------------------------------------------------------
 
-void TOleDbRowsetData::SetOwnerRowset(TOleDbRowset*) { NotImplemented("TOleDbRowSetData.SetOwnerRowset"); }
-bool TOleDbRowsetData::IsSameRowHandle(HROW, HROW) { NotImplemented("TOleDbRowSetData.IsSameRow"); }
-bool TOleDbRowsetData::ValidateRowAccess(TOleDbRowHandle*, TOleDbAccessor*, const void*) {
-  NotImplemented("TOleDbRowSetData.ValidateRowAccess");
+void TOleDbRowsetData::SetOwnerRowset(TOleDbRowsetOwner* owner) {
+  if (FOwner) FOwner->OwnerRowHandles().RowHandles().RemoveListener(&FRowHandleListener);
+  FOwner = owner;
+  if (FOwner) FOwner->OwnerRowHandles().RowHandles().AddListener(&FRowHandleListener);
 }
-void TOleDbRowsetData::ValidateFetch(DBROWOFFSET, DBROWCOUNT) { NotImplemented("TOleDbRowSetData.ValidateFetch"); }
-HRESULT TOleDbRowsetData::FetchRows(DBROWCOUNT, std::vector<TOleDbRowHandle*>&) {
-  NotImplemented("TOleDbRowSetData.FetchRows");
+
+TOleDbRowsetOwner& TOleDbRowsetData::RequireOwner() const {
+  if (!FOwner) OleDbError(E_UNEXPECTED);
+  return *FOwner;
 }
-HRESULT TOleDbRowsetData::DeleteRows(DBCOUNTITEM, const HROW[], DBROWSTATUS[]) {
-  NotImplemented("TOleDbRowSetData.DeleteRows");
-}
-void TOleDbRowsetData::NotifyColumnsSet(TOleDbRowHandle&, const TOleDbAccessor&) {}
-void TOleDbRowsetData::NotifyColumnsSetDone(TOleDbRowHandle&, const TOleDbAccessor&) {}
-void TOleDbRowsetData::NotifyRowInsert(TOleDbRowHandle&) {}
-void TOleDbRowsetData::NotifyRowInsertDone(TOleDbRowHandle&) {}
-void TOleDbRowsetData::NotifyRowDelete(TOleDbRowHandle&, DBROWSTATUS&) {}
-void TOleDbRowsetData::NotifyRowDeleteDone(TOleDbRowHandle&) {}
-void TOleDbRowsetData::GetPendingRowList(TOleDbPendingStates, std::vector<TOleDbRowHandle*>&) {
-  NotImplemented("TOleDbRowSetData.GetPendingRowList");
-}
-bool TOleDbRowsetData::HasPendingRows(TOleDbPendingStates states) { return FPendingRows && FPendingRows->HasAny(states); }
-HRESULT TOleDbRowsetData::ProcessPendingRows(TOleDbPendingProcess, bool, DBCOUNTITEM, const HROW[], DBCOUNTITEM*,
-                                             HROW**, DBROWSTATUS**) {
-  NotImplemented("TOleDbRowSetData.ProcessPendingRows");
-}
-void TOleDbRowsetData::ProcessPendingRow(TOleDbPendingProcess, TOleDbRowHandle&, bool, DBROWSTATUS&) {
-  NotImplemented("TOleDbRowSetData.ProcessPendingRow");
-}
-void TOleDbRowsetData::UndoPendingRow(TOleDbRowHandle&, DBROWSTATUS&) {
-  NotImplemented("TOleDbRowSetData.UndoPendingRow");
-}
-void TOleDbRowsetData::UpdatePendingRow(TOleDbRowHandle&, DBROWSTATUS&) {
-  NotImplemented("TOleDbRowSetData.UpdatePendingRow");
-}
-void TOleDbRowsetData::RefreshPendingRow(TOleDbRowHandle&, bool, DBROWSTATUS&) {
-  NotImplemented("TOleDbRowSetData.RefreshPendingRow");
-}
-void TOleDbRowsetData::SetPendingState(TOleDbRowHandle&, TOleDbPendingEvent, DBROWSTATUS) {
-  NotImplemented("TOleDbRowSetData.SetPendingState");
-}
-HRESULT TOleDbRowsetData::GetNextRows(DBROWOFFSET, DBROWCOUNT, DBCOUNTITEM*, HROW**) {
-  NotImplemented("TOleDbRowSetData.GetNextRows");
-}
-HRESULT TOleDbRowsetData::GetData(HROW, HACCESSOR, void*) { NotImplemented("TOleDbRowSetData.GetData"); }
-DBCOMPARE TOleDbRowsetData::Compare(DBBKMARK, const BYTE*, DBBKMARK, const BYTE*) {
-  NotImplemented("TOleDbRowSetData.Compare");
-}
-HRESULT TOleDbRowsetData::GetRowsAt(DBBKMARK, const BYTE*, DBROWOFFSET, DBROWCOUNT, DBCOUNTITEM*, HROW**) {
-  NotImplemented("TOleDbRowSetData.GetRowsAt");
-}
-HRESULT TOleDbRowsetData::GetRowsByBookmark(DBCOUNTITEM, const DBBKMARK[], const BYTE*[], HROW[], DBROWSTATUS[]) {
-  NotImplemented("TOleDbRowSetData.GetRowsByBookmark");
-}
-HRESULT TOleDbRowsetData::Hash(DBBKMARK, const DBBKMARK[], const BYTE*[], DBHASHVALUE[], DBROWSTATUS[]) {
-  NotImplemented("TOleDbRowSetData.Hash");
-}
-HRESULT TOleDbRowsetData::SetData(HROW, HACCESSOR, void*) { NotImplemented("TOleDbRowSetData.SetData"); }
-HRESULT TOleDbRowsetData::InsertNewRow(HACCESSOR, void*, HROW*) { NotImplemented("TOleDbRowSetData.InsertRow"); }
-void TOleDbRowsetData::GetApproximatePosition(DBBKMARK, const BYTE*, DBCOUNTITEM*, DBCOUNTITEM*) {
-  NotImplemented("TOleDbRowSetData.GetApproximatePosition");
-}
-HRESULT TOleDbRowsetData::GetRowsAtRatio(DBCOUNTITEM, DBCOUNTITEM, DBROWCOUNT, DBCOUNTITEM*, HROW**) {
-  NotImplemented("TOleDbRowSetData.GetRowsAtRatio");
-}
-HRESULT TOleDbRowsetData::GetOriginalData(HROW, HACCESSOR, void*) {
-  NotImplemented("TOleDbRowSetData.GetOriginalData");
-}
-HRESULT TOleDbRowsetData::GetPendingRows(DBPENDINGSTATUS, DBCOUNTITEM*, HROW**, DBPENDINGSTATUS**) {
-  NotImplemented("TOleDbRowSetData.GetPendingRows");
-}
-HRESULT TOleDbRowsetData::GetRowStatus(DBCOUNTITEM, const HROW[], DBPENDINGSTATUS[]) {
-  NotImplemented("TOleDbRowSetData.GetRowStatus");
-}
-HRESULT TOleDbRowsetData::Undo(DBCOUNTITEM, const HROW[], DBCOUNTITEM*, HROW**, DBROWSTATUS**) {
-  NotImplemented("TOleDbRowSetData.Undo");
-}
-HRESULT TOleDbRowsetData::Update(DBCOUNTITEM, const HROW[], DBCOUNTITEM*, HROW**, DBROWSTATUS**) {
-  NotImplemented("TOleDbRowSetData.Update");
-}
-HRESULT TOleDbRowsetData::GetLastVisibleData(HROW, HACCESSOR, void*) {
-  NotImplemented("TOleDbRowSetData.GetLastVisibleData");
-}
-HRESULT TOleDbRowsetData::RefreshVisibleData(DBCOUNTITEM, const HROW[], bool, DBCOUNTITEM*, HROW**, DBROWSTATUS**) {
-  NotImplemented("TOleDbRowSetData.RefreshVisibleData");
+
+TOleDbRowHandles& TOleDbRowsetData::RowHandles() const { return RequireOwner().OwnerRowHandles().RowHandles(); }
+
+bool TOleDbRowsetData::RowsetFlag(DBPROPID property) const {
+  TOleVariant key, value;
+  key.vt = VT_I4;
+  key.lVal = LONG(property);
+  if (!RequireOwner().OwnerProperties().GetValue(psRowset, key, &value)) return false;
+  return VariantInteger(value) != 0;
 }

@@ -17,8 +17,26 @@
 #include "oledb.h"
 
 class TOleDbExecParams;
-class TOleDbRowset;
+class TOleDbPropertyStorage;
 class TOleDbRowsetData;
+class TOleDbRowsetEvents;
+
+// What the rowset data reaches through the rowset object that owns it.
+class TOleDbRowsetOwner {
+ public:
+  virtual TOleDbPropertyStorage& OwnerProperties() = 0;
+  virtual TOleDbAccessorStorage& OwnerAccessors() = 0;
+  virtual TOleDbRowHandleStorage& OwnerRowHandles() = 0;
+  // Null while no listener container was made.
+  virtual TOleDbRowsetEvents* OwnerEvents() = 0;
+  // The rowset as IRowset, passed to listeners; not counted.
+  virtual IRowset* OwnerRowset() = 0;
+  // Every change also records a pending state.
+  virtual bool DelayedUpdate() = 0;
+
+ protected:
+  ~TOleDbRowsetOwner() = default;
+};
 
 // Which data of a row a transfer reads.
 enum TOleDbTransferKind : BYTE {
@@ -94,9 +112,10 @@ DEFINE_GUID(IID_IOleDbRowsetData, 0x5B0E3F4A, 0x8C21, 0x4D7E, 0x9A, 0x63, 0x1F, 
 // The rowset object's view of its engine. In-process only: failures raise,
 // success codes (DB_S_ENDOFROWSET, DB_S_ERRORSOCCURRED, S_FALSE) are returned.
 struct IOleDbRowsetData : IUnknown {
-  virtual TOleDbRowset* GetOwnerRowset() = 0;
-  // Stores the owner and registers the row handle listener with its handles.
-  virtual void SetOwnerRowset(TOleDbRowset* owner) = 0;
+  virtual TOleDbRowsetOwner* GetOwnerRowset() = 0;
+  // Stores the owner and registers the row handle listener with its handles;
+  // null unregisters it (the owner calls that before it goes).
+  virtual void SetOwnerRowset(TOleDbRowsetOwner* owner) = 0;
   virtual TOleDbColumns* GetColumns() = 0;
   virtual void InitRowsetData() = 0;
   virtual void AfterInitRowsetData() = 0;
@@ -157,7 +176,7 @@ class TOleDbRowsetData : public TComObject, public IOleDbRowsetData {
   ZIB_DECLARE_INTERFACES()
 
   TOleDbColumns& Columns() const { return *FColumns; }
-  TOleDbRowset* OwnerRowset() const { return FOwner; }
+  TOleDbRowsetOwner* Owner() const { return FOwner; }
   // Created on first use.
   TOleDbPendingRows& PendingRows();
   bool HasPendingList() const { return FPendingRows != nullptr; }
@@ -261,8 +280,8 @@ class TOleDbRowsetData : public TComObject, public IOleDbRowsetData {
   virtual ISequentialStream* CreateBlobStream(std::unique_ptr<TOleDbStream> stream);
 
   // ---- IOleDbRowsetData ----
-  TOleDbRowset* GetOwnerRowset() override { return FOwner; }
-  void SetOwnerRowset(TOleDbRowset* owner) override;
+  TOleDbRowsetOwner* GetOwnerRowset() override { return FOwner; }
+  void SetOwnerRowset(TOleDbRowsetOwner* owner) override;
   TOleDbColumns* GetColumns() override { return FColumns.get(); }
   void InitRowsetData() override { InitializeData(); }
   void AfterInitRowsetData() override {}
@@ -294,12 +313,37 @@ class TOleDbRowsetData : public TComObject, public IOleDbRowsetData {
   HRESULT RefreshVisibleData(DBCOUNTITEM count, const HROW rows[], bool overwrite, DBCOUNTITEM* done,
                              HROW** doneRows, DBROWSTATUS** statuses) override;
 
+ protected:
+  // The owner, or E_UNEXPECTED before one is set.
+  TOleDbRowsetOwner& RequireOwner() const;
+  TOleDbRowHandles& RowHandles() const;
+  // A rowset property of DBPROPSET_ROWSET read as a flag; false when not declared.
+  bool RowsetFlag(DBPROPID property) const;
+  // Moves before each fetch: the first fetch after a restart starts at the
+  // first (or last) row, a fetch in the same direction steps past the last
+  // row fetched, a change of direction fetches that row again.
+  void DirectionalStep(TOleDbFetchDirection direction);
+  // GetNextRows' steps after the directional one, shared by the locating fetches.
+  HRESULT FetchFromCursor(DBROWOFFSET offset, DBROWCOUNT count, DBCOUNTITEM* obtained, HROW** rows);
+  // Checks a bookmark's length against the bookmark column.
+  void CheckRowBookmark(DBBKMARK length) const;
+  struct TSavedPosition {
+    TOleDbCursorState State;
+    const BYTE* Bookmark;
+  };
+  TSavedPosition SavePosition();
+  void RestorePosition(const TSavedPosition& saved);
+  HRESULT ReadData(TOleDbTransferKind kind, HROW row, HACCESSOR accessor, void* data);
+  // Raises DB_E_CANCELED when a listener vetoed.
+  void NotifyField(TOleDbRowHandle& handle, const TOleDbAccessor& accessor, DBEVENTPHASE phase, bool mayVeto);
+  bool NotifyRow(TOleDbRowHandle& handle, DBREASON reason, DBEVENTPHASE phase);
+
  private:
   // GetColumnToBinding for everything but a value moved as its own type.
   [[gnu::noinline]] bool MoveColumnToBinding(uint32_t rowData, void* buffer, const DBBINDING& binding,
                                              const TOleDbColumn& column, const TOleDbColumnBuffer& value);
 
-  TOleDbRowset* FOwner = nullptr;
+  TOleDbRowsetOwner* FOwner = nullptr;
   bool FRestart = true;
   TOleDbFetchDirection FLastDirection = fdForward;
   std::unique_ptr<TOleDbColumns> FColumns;
