@@ -20,6 +20,9 @@ class TOleDbAccessors;
 void CopyBindings(const DBBINDING* source, DBCOUNTITEM count, DBBINDING* target);
 // Frees the DBOBJECTs and binding extensions a copy carries.
 void FreeBindingMemory(DBBINDING* bindings, DBCOUNTITEM count);
+// The length of a consumer's value whose length part says nothing: text up to
+// its terminator (within cbMaxLen when one is given), bytes cbMaxLen long.
+DBLENGTH ValueLength(const DBBINDING& binding, const void* value);
 
 class TOleDbAccessor {
  public:

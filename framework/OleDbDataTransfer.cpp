@@ -2,6 +2,7 @@
 // accessor-related operations of TOleDbRowsetData.
 #include <cstring>
 
+#include "OleDbBlobStream.h"
 #include "OleDbDataConvert.h"
 #include "OleDbFastMove.h"
 #include "OleDbRowsetDataModel.h"
@@ -54,8 +55,8 @@ inline DBLENGTH StoredLength(const TOleDbColumn& column, const TOleDbColumnBuffe
   return type == DBTYPE_STR || type == DBTYPE_WSTR || type == DBTYPE_BSTR ? VariableLength(column, value) : value.Size;
 }
 
-// The length of a consumer's value whose length part says nothing: text up to
-// its terminator (within cbMaxLen when one is given), bytes cbMaxLen long.
+}  // namespace
+
 DBLENGTH ValueLength(const DBBINDING& binding, const void* value) {
   const size_t limit = binding.cbMaxLen > 0 ? binding.cbMaxLen : SIZE_MAX;
   switch (binding.wType) {
@@ -70,6 +71,8 @@ DBLENGTH ValueLength(const DBBINDING& binding, const void* value) {
     default: return 0;
   }
 }
+
+namespace {
 
 bool IsGoodStatus(DBSTATUS status) {
   return status == DBSTATUS_S_OK || status == DBSTATUS_S_TRUNCATED || status == DBSTATUS_S_ISNULL ||
@@ -282,8 +285,8 @@ std::unique_ptr<TOleDbStream> TOleDbRowsetData::GetLongDataStream(const TOleDbCo
   return nullptr;
 }
 
-// The blob stream object arrives with the parameters; until then no stream
-// is handed out (GetLongDataStream answers none).
-ISequentialStream* TOleDbRowsetData::CreateBlobStream(std::unique_ptr<TOleDbStream>) {
-  NotImplemented("TOleDbRowSetData.CreateBlobStream");
+ISequentialStream* TOleDbRowsetData::CreateBlobStream(std::unique_ptr<TOleDbStream> stream) {
+  auto* object = new TOleDbBlobStream(std::move(stream));
+  object->AddRef();
+  return object;
 }

@@ -1,10 +1,11 @@
-// The provider framework: object model, property system, accessors and the
-// rowset data model.
+// The provider framework: object model, property system, accessors, parameters
+// and the rowset data model.
 #pragma once
 
 #include "OleDbAccessors.h"
 #include "OleDbAssert.h"
 #include "OleDbBase.h"
+#include "OleDbBlobStream.h"
 #include "OleDbColumnStorage.h"
 #include "OleDbColumns.h"
 #include "OleDbDataConvert.h"
@@ -15,6 +16,7 @@
 #include "OleDbEventStorage.h"
 #include "OleDbExecParams.h"
 #include "OleDbHandleMap.h"
+#include "OleDbParameters.h"
 #include "OleDbPendingRows.h"
 #include "OleDbProperties.h"
 #include "OleDbPropertyCatalog.h"
