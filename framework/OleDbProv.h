@@ -1,5 +1,5 @@
-// The provider framework: object model, property system, accessors, parameters
-// and the rowset data model.
+// The provider framework: object model, property system, accessors, parameters,
+// the command object and the rowset data model.
 #pragma once
 
 #include "OleDbAccessors.h"
@@ -8,6 +8,7 @@
 #include "OleDbBlobStream.h"
 #include "OleDbColumnStorage.h"
 #include "OleDbColumns.h"
+#include "OleDbCommand.h"
 #include "OleDbDataConvert.h"
 #include "OleDbDBID.h"
 #include "OleDbDatasource.h"
