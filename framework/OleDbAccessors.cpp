@@ -104,6 +104,16 @@ TOleDbAccessor* TOleDbAccessors::Create(DBACCESSORFLAGS flags, DBLENGTH rowSize,
   return accessor.release();
 }
 
+TOleDbAccessor* TOleDbAccessors::CreateCopy(const TOleDbAccessor& source) {
+  if (FAccessors.Find(source.Handle())) OleDbError(E_FAIL);
+  auto accessor = std::make_unique<TOleDbAccessor>(this, source.Flags(), source.RowSize(), source.Bindings(),
+                                                   source.BindingCount());
+  accessor->FHandle = source.FHandle;
+  accessor->AddRef();
+  FAccessors.Store(accessor->FHandle, accessor.get());
+  return accessor.release();
+}
+
 TOleDbAccessor* TOleDbAccessors::FindNull(DBACCESSORFLAGS flags) const {
   for (const auto& [handle, accessor] : FAccessors)
     if (accessor->IsNull() && accessor->Flags() == flags) return accessor;

@@ -71,9 +71,14 @@ class TOleDbAccessors {
   // A new accessor with reference count 0, entered under a fresh HACCESSOR.
   TOleDbAccessor* Create(DBACCESSORFLAGS flags, DBLENGTH rowSize, const DBBINDING* bindings, DBCOUNTITEM count);
   TOleDbAccessor* Find(HACCESSOR handle) const { return FAccessors.Find(handle); }
+  // A copy of another collection's accessor under the same HACCESSOR, with
+  // reference count 1 (a rowset takes its command's accessors so); E_FAIL
+  // when the handle is taken here.
+  TOleDbAccessor* CreateCopy(const TOleDbAccessor& source);
   // A live accessor without bindings and with these flags, or null.
   TOleDbAccessor* FindNull(DBACCESSORFLAGS flags) const;
   size_t Count() const { return FAccessors.Count(); }
+  const THandleMap<TOleDbAccessor>& Items() const { return FAccessors; }
   void Clear();
 
  private:

@@ -7,6 +7,7 @@
 #include "OleDbDataConvert.h"
 #include "OleDbProperties.h"
 #include "OleDbPropertyCatalog.h"
+#include "OleDbRowset.h"
 #include "OleDbTypeSizes.h"
 #include "zibtext.h"
 
@@ -136,7 +137,13 @@ void TOleDbCommand::ExecuteCommand(TOleDbExecParams&) {
   NotImplemented("TOleDbCommand.ExecuteCommand\r\"" + FCommandText->Text() + "\"");
 }
 
-void TOleDbCommand::ExecuteRowset(IUnknown*, TOleDbExecParams&) { NotImplemented("TOleDbCommand.ExecuteRowset"); }
+void TOleDbCommand::ExecuteRowset(IUnknown* rowset, TOleDbExecParams& execParams) {
+  IOleDbRowsetInit* init = nullptr;
+  OleDbCheck(rowset->QueryInterface(IID_IOleDbRowsetInit, reinterpret_cast<void**>(&init)));
+  // The init interface is the object's own; the rowset reference keeps it alive.
+  init->Release();
+  init->OpenRowset(execParams);
+}
 
 void TOleDbCommand::PrepareCommand(ULONG) { NotImplemented("TOleDbCommand.PrepareCommand"); }
 
@@ -218,14 +225,36 @@ STDMETHODIMP TOleDbCommand::Execute(IUnknown* pUnkOuter, REFIID riid, DBPARAMS* 
 }
 
 HRESULT TOleDbCommand::ExecuteIntoRowset(IUnknown* pUnkOuter, REFIID riid, DBPARAMS* pParams, LONG& rowsAffected,
-                                         IUnknown*& rowset) {
+                                         IUnknown*& result) {
   CheckAggregation(pUnkOuter, riid);
   TOleDbExecParams execParams = CreateRowsetExecParams(pParams);
   TUnbindGuard unbind(*FParameterStorage);
   BindParameters(pParams, execParams);
-  (void)rowsAffected;
-  (void)rowset;
-  NotImplemented("TOleDbCommand.ExecuteRowset");
+  // Made as IUnknown: the interfaces a rowset answers depend on its data.
+  IUnknown* rowset = CreateRowset(pUnkOuter, IID_IUnknown, execParams);
+  HRESULT propertyStatus = S_OK;
+  try {
+    IOleDbChildClass* child = nullptr;
+    OleDbCheck(rowset->QueryInterface(IID_IOleDbChildClass, reinterpret_cast<void**>(&child)));
+    child->SetParent(static_cast<IOleDbParentClass*>(this));
+    auto* rowsetObject = dynamic_cast<TOleDbRowset*>(child->GetObject());
+    child->Release();
+    if (!rowsetObject) OleDbError(E_NOINTERFACE);
+    propertyStatus = rowsetObject->ApplyCreatorProperties(PropertyStorage().Sets());
+    OleDbCheck(propertyStatus);
+    // Row accessors made on the command work on the rowset under the same handles.
+    TOleDbAccessors& commandAccessors = FAccessorStorage->Accessors();
+    TOleDbAccessors& rowsetAccessors = rowsetObject->AccessorStorage().Accessors();
+    for (const auto& [handle, accessor] : commandAccessors.Items())
+      if (accessor->Flags() & DBACCESSOR_ROWDATA) rowsetAccessors.CreateCopy(*accessor);
+    ExecuteRowset(rowset, execParams);
+    rowsAffected = execParams.RowsAffected;
+  } catch (...) {
+    rowset->Release();
+    throw;
+  }
+  result = HandOutRowset(rowset, pUnkOuter, riid);
+  return propertyStatus;
 }
 
 STDMETHODIMP TOleDbCommand::GetDBSession(REFIID riid, IUnknown** ppSession) {

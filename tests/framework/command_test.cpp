@@ -4,11 +4,14 @@
 // and answers its output parameters (no database).
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "OleDbProv.h"
+#include "OleDbRowsetData.h"
 #include "objbase.h"
 #include "zibdebug.h"
 #include "zibtext.h"
@@ -62,6 +65,31 @@ class TTestCommand : public TOleDbCommand {
   }
 };
 
+// One row: the command text, then each input parameter's value under the
+// parameter's name.
+class TTestRowset : public TOleDbRowset {
+ public:
+  IOleDbRowsetData* CreateRowsetData(TOleDbExecParams& execParams) override {
+    auto* data = new TSimpleRowsetData();
+    data->AddRef();
+    data->Columns().Add("Text", DBTYPE_WSTR, 128, 0);
+    const TOleDbParameters* parameters = execParams.Parameters;
+    const size_t count = parameters ? parameters->Count() : 0;
+    for (size_t i = 0; i < count; ++i)
+      data->Columns().Add(parameters->Item(i)->Name, DBTYPE_I4, 4, DBCOLUMNFLAGS_ISNULLABLE);
+    data->Prepare();
+    data->AppendRow();
+    data->SetValueByKey(TOleVariant::FromUtf8("Text"), TOleVariant::FromUtf8(execParams.CommandText));
+    for (size_t i = 0; i < count; ++i) {
+      const TOleDbParameter& parameter = *parameters->Item(i);
+      data->SetValueByKey(TOleVariant::FromUtf8(parameter.Name), execParams.ParameterStorage->GetValue(parameter));
+    }
+    data->Reset();
+    execParams.RowsAffected = 1;
+    return data;
+  }
+};
+
 class TTestSession : public TOleDbSession {
  public:
   void Initialize() override {
@@ -74,13 +102,17 @@ class TTestDatasource : public TOleDbDatasource {};
 
 TComClass TestCommandClass();
 TComClass TestSessionClass();
-const TOleDbClassInfo TTestCommandClass{{"TTestCommand", &NewComObject<TTestCommand>}, nullptr, nullptr, nullptr};
+TComClass TestRowsetClass();
+const TOleDbClassInfo TTestRowsetClass{{"TTestRowset", &NewComObject<TTestRowset>}, nullptr, nullptr, nullptr};
+const TOleDbClassInfo TTestCommandClass{
+    {"TTestCommand", &NewComObject<TTestCommand>}, nullptr, &TestRowsetClass, nullptr};
 const TOleDbClassInfo TTestSessionClass{
     {"TTestSession", &NewComObject<TTestSession>}, nullptr, nullptr, &TestCommandClass};
 const TOleDbClassInfo TTestDatasourceClass{
     {"TTestDatasource", &NewComObject<TTestDatasource>}, &TestSessionClass, nullptr, nullptr};
 TComClass TestCommandClass() { return &TTestCommandClass; }
 TComClass TestSessionClass() { return &TTestSessionClass; }
+TComClass TestRowsetClass() { return &TTestRowsetClass; }
 
 DEFINE_GUID(CLSID_TestProvider, 0x6A1E0C3B, 0x52D4, 0x4F0A, 0x9C, 0x11, 0x3B, 0x7E, 0x20, 0x5D, 0x8F, 0x41);
 
@@ -724,6 +756,156 @@ TEST_F(CommandTest, ExecuteRefusesAggregationAndAMissingRowsetPointer) {
   EXPECT_EQ(rowset, nullptr);
   EXPECT_EQ(affected, 7);
   EXPECT_EQ(TTestCommand::Executions, 1);
+  command->Release();
+}
+
+// ---- Execution into a rowset --------------------------------------------------------
+
+// The first row's values through a row accessor: the text and two integers.
+struct TRowValues {
+  char16_t Text[64];
+  LONG First;
+  DBSTATUS FirstStatus;
+  LONG Second;
+  DBSTATUS SecondStatus;
+};
+
+HACCESSOR RowAccessor(IAccessor* accessor) {
+  DBBINDING bindings[3] = {};
+  bindings[0].iOrdinal = 1;
+  bindings[0].wType = DBTYPE_WSTR;
+  bindings[0].cbMaxLen = sizeof(TRowValues::Text);
+  bindings[0].obValue = offsetof(TRowValues, Text);
+  bindings[0].dwPart = DBPART_VALUE;
+  for (int i = 1; i < 3; ++i) {
+    bindings[i].iOrdinal = DBORDINAL(i + 1);
+    bindings[i].wType = DBTYPE_I4;
+    bindings[i].dwPart = DBPART_VALUE | DBPART_STATUS;
+  }
+  bindings[1].obValue = offsetof(TRowValues, First);
+  bindings[1].obStatus = offsetof(TRowValues, FirstStatus);
+  bindings[2].obValue = offsetof(TRowValues, Second);
+  bindings[2].obStatus = offsetof(TRowValues, SecondStatus);
+  HACCESSOR handle = DB_NULL_HACCESSOR;
+  EXPECT_EQ(accessor->CreateAccessor(DBACCESSOR_ROWDATA, 3, bindings, sizeof(TRowValues), &handle, nullptr), S_OK);
+  return handle;
+}
+
+TRowValues FirstRow(IRowset* rowset, HACCESSOR handle) {
+  TRowValues values{};
+  HROW row = DB_NULL_HROW;
+  HROW* rows = &row;
+  DBCOUNTITEM obtained = 0;
+  EXPECT_EQ(rowset->GetNextRows(DB_NULL_HCHAPTER, 0, 1, &obtained, &rows), S_OK);
+  EXPECT_EQ(obtained, 1u);
+  if (obtained == 1) {
+    EXPECT_EQ(rowset->GetData(row, handle, &values), S_OK);
+    rowset->ReleaseRows(1, &row, nullptr, nullptr, nullptr);
+  }
+  return values;
+}
+
+TEST_F(CommandTest, ExecutionReadsTheParametersBackIntoARowset) {
+  ICommandText* command = NewCommand(u"select ? + ? from T");
+  auto* accessor = Query<IAccessor>(command, IID_IAccessor);
+  // Parameters derived from the markers at binding; the row accessor is made on the command.
+  DBBINDING bindings[2] = {ParameterBinding(1, DBPARAMIO_INPUT, 0),
+                           ParameterBinding(2, DBPARAMIO_INPUT, sizeof(TSlot))};
+  HACCESSOR parameterAccessor = DB_NULL_HACCESSOR;
+  ASSERT_EQ(accessor->CreateAccessor(DBACCESSOR_PARAMETERDATA, 2, bindings, 0, &parameterAccessor, nullptr), S_OK);
+  const HACCESSOR rowAccessor = RowAccessor(accessor);
+  TSlot slots[2] = {{3, 0, 4, DBSTATUS_S_OK, 0}, {0, 0, 0, DBSTATUS_S_ISNULL, 0}};
+  DBPARAMS params{slots, 1, parameterAccessor};
+  DBROWCOUNT affected = 0;
+  IRowset* rowset = nullptr;
+  ASSERT_EQ(command->Execute(nullptr, IID_IRowset, &params, &affected, reinterpret_cast<IUnknown**>(&rowset)), S_OK)
+      << TakeErrorDescription();
+  EXPECT_EQ(affected, 1);
+  const TRowValues values = FirstRow(rowset, rowAccessor);
+  EXPECT_EQ(std::u16string(values.Text), u"select ? + ? from T");
+  EXPECT_EQ(values.First, 3);
+  EXPECT_EQ(values.FirstStatus, DBSTATUS_S_OK);
+  EXPECT_EQ(values.SecondStatus, DBSTATUS_S_ISNULL);
+
+  // The rowset leads back to its command.
+  auto* info = Query<IRowsetInfo>(rowset, IID_IRowsetInfo);
+  IUnknown* specification = nullptr;
+  ASSERT_EQ(info->GetSpecification(IID_ICommandText, &specification), S_OK);
+  EXPECT_EQ(specification, command);
+  specification->Release();
+  info->Release();
+  // The copied accessor is the rowset's own: releasing it there leaves the command's.
+  auto* rowsetAccessor = Query<IAccessor>(rowset, IID_IAccessor);
+  EXPECT_EQ(rowsetAccessor->ReleaseAccessor(rowAccessor, nullptr), S_OK);
+  EXPECT_EQ(rowsetAccessor->ReleaseAccessor(parameterAccessor, nullptr), DB_E_BADACCESSORHANDLE);
+  rowsetAccessor->Release();
+  rowset->Release();
+  EXPECT_EQ(accessor->ReleaseAccessor(rowAccessor, nullptr), S_OK);
+  EXPECT_EQ(accessor->ReleaseAccessor(parameterAccessor, nullptr), S_OK);
+  accessor->Release();
+  command->Release();
+}
+
+TEST_F(CommandTest, ARowsetOfTheCommandKeepsItFromChanging) {
+  ICommandText* command = NewCommand(u"select * from T");
+  auto* prepare = Query<ICommandPrepare>(command, IID_ICommandPrepare);
+  auto* parameters = Query<ICommandWithParameters>(command, IID_ICommandWithParameters);
+  auto* properties = Query<ICommandProperties>(command, IID_ICommandProperties);
+  DBPROP prop{};
+  prop.dwPropertyID = DBPROP_COMMANDTIMEOUT;
+  prop.vValue.vt = VT_I4;
+  prop.vValue.lVal = 30;
+  DBPROPSET set{&prop, 1, DBPROPSET_ROWSET};
+  ASSERT_EQ(properties->SetProperties(1, &set), S_OK);
+  ASSERT_EQ(prepare->Prepare(0), S_OK);
+
+  IUnknown* rowset = nullptr;
+  ASSERT_EQ(command->Execute(nullptr, IID_IUnknown, nullptr, nullptr, &rowset), S_OK) << TakeErrorDescription();
+  // The command's properties reach the rowset.
+  auto* info = Query<IRowsetInfo>(rowset, IID_IRowsetInfo);
+  DBPROPID id = DBPROP_COMMANDTIMEOUT;
+  DBPROPIDSET idSet{&id, 1, DBPROPSET_ROWSET};
+  ULONG count = 0;
+  DBPROPSET* sets = nullptr;
+  ASSERT_EQ(info->GetProperties(1, &idSet, &count, &sets), S_OK);
+  EXPECT_EQ(VariantInteger(sets[0].rgProperties[0].vValue), 30);
+  FreePropertySets(count, sets);
+  info->Release();
+
+  const DB_UPARAMS ordinal = 1;
+  const DBPARAMBINDINFO bind = BindInfo(u"DBTYPE_I4", nullptr, 4, DBPARAMFLAGS_ISINPUT);
+  struct Case {
+    const char* Name;
+    std::function<HRESULT()> Call;
+  };
+  const Case refused[] = {
+      {"SetCommandText", [&] { return command->SetCommandText(DBGUID_DEFAULT, u"select 1 from T"); }},
+      {"Prepare", [&] { return prepare->Prepare(0); }},
+      {"Unprepare", [&] { return prepare->Unprepare(); }},
+      {"SetProperties", [&] { return properties->SetProperties(1, &set); }},
+      {"SetParameterInfo", [&] { return parameters->SetParameterInfo(1, &ordinal, &bind); }},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(c.Call(), DB_E_OBJECTOPEN);
+  }
+  rowset->Release();
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_TRUE(SUCCEEDED(c.Call()));
+  }
+  prepare->Release();
+  parameters->Release();
+  properties->Release();
+  command->Release();
+}
+
+TEST_F(CommandTest, AnAggregatedRowsetIsItsInnerUnknown) {
+  ICommandText* command = NewCommand(u"select * from T");
+  IUnknown* rowset = nullptr;
+  ASSERT_EQ(command->Execute(Session, IID_IUnknown, nullptr, nullptr, &rowset), S_OK) << TakeErrorDescription();
+  ASSERT_NE(rowset, nullptr);
+  rowset->Release();
   command->Release();
 }
 
