@@ -1,5 +1,6 @@
 #include "IBDatabase.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -189,6 +190,31 @@ void TIBDatabase::ReadDialect() {
   if (reply[0] != isc_info_db_sql_dialect) return;
   int length = DecodeLittleEndian(reply + 1, 2);
   if (length >= 1 && length <= 4) FDBSQLDialect = DecodeLittleEndian(reply + 3, length);
+}
+
+std::string TIBDatabase::DatabaseInfo(char Item) {
+  RequireConnected();
+  const TIBEntryPoints& lib = ClientLibrary();
+  char reply[DialectReplySize] = {};
+  CheckStatus(lib.isc_database_info(StatusVector(), &FHandle, 1, &Item, DialectReplySize, reply), true);
+  if (reply[0] != Item) return {};
+  int length = DecodeLittleEndian(reply + 1, 2);
+  if (length < 0 || length > DialectReplySize - 3) return {};
+  return std::string(reply + 3, static_cast<size_t>(length));
+}
+
+// The reply holds a count, then counted strings: the first is the server's.
+std::string TIBDatabase::ServerVersion() {
+  std::string reply = DatabaseInfo(isc_info_firebird_version);
+  if (reply.empty()) reply = DatabaseInfo(isc_info_version);
+  if (reply.size() < 2 || reply[0] < 1) return {};
+  size_t length = static_cast<unsigned char>(reply[1]);
+  return reply.substr(2, std::min(length, reply.size() - 2));
+}
+
+bool TIBDatabase::ReadOnlyDatabase() {
+  std::string reply = DatabaseInfo(isc_info_db_read_only);
+  return !reply.empty() && DecodeLittleEndian(reply.data(), static_cast<int>(std::min<size_t>(reply.size(), 4))) != 0;
 }
 
 void TIBDatabase::DoDisconnect() {
