@@ -1,5 +1,7 @@
 #include "IBDatabase.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -14,7 +16,30 @@
 
 namespace {
 constexpr short DialectReplySize = 512;
-}
+
+// Names reach the library as UTF-8. The library converts them to and from
+// the locale's character set, which it takes from the calling thread's
+// locale at its first conversion and keeps: in the C locale every name
+// outside ASCII would fail. The attach runs under a UTF-8 locale of this
+// thread only; the process locale is left alone.
+class TUtf8ThreadLocale {
+ public:
+  TUtf8ThreadLocale() : FLocale(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+    if (FLocale) FPrevious = uselocale(FLocale);
+  }
+  ~TUtf8ThreadLocale() {
+    if (!FLocale) return;
+    uselocale(FPrevious);
+    freelocale(FLocale);
+  }
+  TUtf8ThreadLocale(const TUtf8ThreadLocale&) = delete;
+  TUtf8ThreadLocale& operator=(const TUtf8ThreadLocale&) = delete;
+
+ private:
+  locale_t FLocale;
+  locale_t FPrevious = nullptr;
+};
+}  // namespace
 
 TIBDatabase::TIBDatabase(TComponent* AOwner) : TCustomConnection(AOwner) {
   EnsureClientLibrary();
@@ -160,9 +185,12 @@ void TIBDatabase::DoConnect() {
   // A name too long for the 16-bit count goes with 0: the library then reads
   // up to the terminating zero.
   short nameLength = FDatabaseName.size() <= SHRT_MAX ? static_cast<short>(FDatabaseName.size()) : 0;
-  if (CheckStatus(lib.isc_attach_database(StatusVector(), nameLength, FDatabaseName.c_str(), &FHandle, FDPBLength,
-                                          FDPB),
-                  false) > 0) {
+  ISC_STATUS attached;
+  {
+    TUtf8ThreadLocale utf8;
+    attached = lib.isc_attach_database(StatusVector(), nameLength, FDatabaseName.c_str(), &FHandle, FDPBLength, FDPB);
+  }
+  if (CheckStatus(attached, false) > 0) {
     FHandle = 0;
     RaiseServerError();
   }
