@@ -10,8 +10,8 @@ TComServer* Server = nullptr;
 
 }  // namespace
 
+// The module is not loaded here: its objects are not the ones under test.
 void InProcessTest::SetUpTestSuite() {
-  ConnectionTest::SetUpTestSuite();
   Server = new TComServer("ZIBProviderInProcess", reinterpret_cast<const void*>(&InProcessTest::SetUpTestSuite));
   new TOleDbDatasourceFactory(Server, &TZIBProviderClass, CLSID_ZIBProvider, "ZIBProvider", "ZIBProvider",
                               tmApartment);
@@ -20,7 +20,6 @@ void InProcessTest::SetUpTestSuite() {
 void InProcessTest::TearDownTestSuite() {
   delete Server;
   Server = nullptr;
-  ConnectionTest::TearDownTestSuite();
 }
 
 void InProcessTest::CreateInProcess(Ptr<IDBInitialize>& datasource) {
