@@ -285,8 +285,11 @@ ISC_QUAD TIBXSQLVAR::AsBlobId() const {
   switch (SQLType()) {
     case SQL_BLOB:
     case SQL_ARRAY:
-    case SQL_QUAD:
-      return Load<ISC_QUAD>(FData);
+    case SQL_QUAD: {
+      ISC_QUAD id{};
+      std::memcpy(&id, FData, std::min(sizeof id, FDataSize));
+      return id;
+    }
     default:
       RaiseConversionError();
   }

@@ -221,6 +221,22 @@ TEST_F(StatementFake, ProcedureFailureIsTriedOnceMoreButNotADeadlock) {
   EXPECT_FALSE(sql->Open());
 }
 
+TEST_F(StatementFake, ArrayAndBlobColumnsReadAsTheirNames) {
+  ReportType(SQLSelect);
+  ReportColumns({SQL_ARRAY, SQL_BLOB}, {"A", "B"}, {"T", "T"});
+  fake.fake_set_rows(1);
+  auto sql = Statement("select a, b from t");
+  sql->ExecQuery();
+  EXPECT_EQ(sql->FieldByIndex(0).AsText(), "(Array)");
+  for (int i = 0; i < 2; ++i) {
+    VARIANT v = sql->FieldByIndex(i).AsVariant();
+    ASSERT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(v.bstrVal), i == 0 ? u"(Array)" : u"(Blob)");
+    VariantClear(&v);
+  }
+  EXPECT_EQ(fake.fake_open_blobs(), 0);
+}
+
 TEST_F(StatementFake, LibraryFailuresWhilePreparingLeaveNoHandle) {
   ReportType(SQLSelect);
   ReportColumns({SQL_LONG}, {"A"}, {"T"});
