@@ -310,7 +310,17 @@ ISC_STATUS ISC_EXPORT isc_dsql_describe(ISC_STATUS* Status, isc_stmt_handle*, un
     XSQLVAR& v = Area->sqlvar[i];
     v.sqltype = columns[i].Type;
     v.sqlscale = 0;
-    v.sqllen = 4;
+    switch (columns[i].Type & ~1) {
+      case SQL_SHORT: v.sqllen = 2; break;
+      case SQL_DOUBLE:
+      case SQL_D_FLOAT:
+      case SQL_TIMESTAMP:
+      case SQL_INT64:
+      case SQL_BLOB:
+      case SQL_ARRAY:
+      case SQL_QUAD: v.sqllen = 8; break;
+      default: v.sqllen = 4; break;
+    }
     std::memset(v.aliasname, 0, sizeof v.aliasname);
     std::memset(v.relname, 0, sizeof v.relname);
     v.aliasname_length = static_cast<ISC_SHORT>(columns[i].Alias.copy(v.aliasname, sizeof v.aliasname));
@@ -319,7 +329,8 @@ ISC_STATUS ISC_EXPORT isc_dsql_describe(ISC_STATUS* Status, isc_stmt_handle*, un
   return 0;
 }
 
-// Rows 1 to Rows, each SQL_LONG column holding the row number; then 100.
+// Rows 1 to Rows, each SQL_LONG column holding the row number (the other
+// columns keep their zeros); then 100.
 ISC_STATUS ISC_EXPORT isc_dsql_fetch(ISC_STATUS* Status, isc_stmt_handle*, unsigned short, const XSQLDA* Area) {
   if (ISC_STATUS failed = Enter("isc_dsql_fetch", Status)) return failed;
   TFakeState& s = State();
