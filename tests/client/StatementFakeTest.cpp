@@ -25,14 +25,29 @@ std::atomic<int> gAllocations{0};
 
 }  // namespace
 
-void* operator new(size_t Size) {
+// Every form of new and delete is replaced, so that none is paired with
+// another allocator's (a sanitizer's among them).
+namespace {
+void* CountedAllocation(size_t Size) {
   if (gCountAllocations) ++gAllocations;
-  if (void* p = std::malloc(Size ? Size : 1)) return p;
+  return std::malloc(Size ? Size : 1);
+}
+}  // namespace
+
+void* operator new(size_t Size) {
+  if (void* p = CountedAllocation(Size)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](size_t Size) { return operator new(Size); }
+void* operator new(size_t Size, const std::nothrow_t&) noexcept { return CountedAllocation(Size); }
+void* operator new[](size_t Size, const std::nothrow_t&) noexcept { return CountedAllocation(Size); }
 // Kept out of line, where the compiler cannot pair the free with a new.
 __attribute__((noinline)) void operator delete(void* Block) noexcept { std::free(Block); }
 __attribute__((noinline)) void operator delete(void* Block, size_t) noexcept { std::free(Block); }
+__attribute__((noinline)) void operator delete[](void* Block) noexcept { std::free(Block); }
+__attribute__((noinline)) void operator delete[](void* Block, size_t) noexcept { std::free(Block); }
+__attribute__((noinline)) void operator delete(void* Block, const std::nothrow_t&) noexcept { std::free(Block); }
+__attribute__((noinline)) void operator delete[](void* Block, const std::nothrow_t&) noexcept { std::free(Block); }
 
 namespace {
 
