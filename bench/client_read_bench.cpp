@@ -1,9 +1,14 @@
 // Reading 1,000,000 rows of 8 columns from one embedded database, twice:
 // through TIBSQL with each value read in its natural form, and through a
 // loop over the client library's own isc_dsql_fetch that touches each value.
-// Prints both times and their ratio.
+// Prints both times and their ratio, from the benchmarks' medians and from
+// runs of the two reads in pairs.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -217,6 +222,40 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::pair<double, double>> Medians;
 };
 
+double ThreadCPUMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double WallMilliseconds() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
+}
+
+// The two reads one right after the other, so that both meet the same load
+// on a shared machine; the medians of the pairs' figures.
+void PairedRuns(int Pairs) {
+  std::vector<double> wallRatios, cpuRatios, libraryCPU, clientCPU;
+  for (int i = 0; i < Pairs; ++i) {
+    double wall0 = WallMilliseconds(), cpu0 = ThreadCPUMilliseconds();
+    benchmark::DoNotOptimize(ReadThroughLibrary());
+    double wall1 = WallMilliseconds(), cpu1 = ThreadCPUMilliseconds();
+    benchmark::DoNotOptimize(ReadThroughClient());
+    double wall2 = WallMilliseconds(), cpu2 = ThreadCPUMilliseconds();
+    wallRatios.push_back((wall2 - wall1) / (wall1 - wall0));
+    cpuRatios.push_back((cpu2 - cpu1) / (cpu1 - cpu0));
+    libraryCPU.push_back(cpu1 - cpu0);
+    clientCPU.push_back(cpu2 - cpu1);
+  }
+  std::printf("paired runs (%d): CPU time library loop %.1f ms, client layer %.1f ms; median ratio CPU %.3f, real %.3f\n",
+              Pairs, Median(libraryCPU), Median(clientCPU), Median(cpuRatios), Median(wallRatios));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,6 +265,7 @@ int main(int argc, char** argv) {
   ReadThroughLibrary();
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  PairedRuns(5);
   benchmark::Shutdown();
   return 0;
 }
