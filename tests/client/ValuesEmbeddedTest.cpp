@@ -257,8 +257,9 @@ TEST_F(ValuesEmbedded, WritesByVariantKindReachTheTable) {
 }
 
 TEST_F(ValuesEmbedded, NullsBothWaysAndTheSameNameRule) {
+  Statement("insert into w (id) values (7)")->ExecQuery();
   // A parameter that is not nullable becomes nullable to hold a null.
-  auto sql = Statement("select count(*) from w where id = :v or i = :V or coalesce(:v, -1) = -1");
+  auto sql = Statement("select count(*) from w where id = :v or i = :V or :v is null");
   TIBXSQLVAR& first = sql->Params().Vars(0);
   TIBXSQLVAR& second = sql->Params().Vars(1);
   first.SetIsNullable(false);
@@ -270,8 +271,9 @@ TEST_F(ValuesEmbedded, NullsBothWaysAndTheSameNameRule) {
   EXPECT_TRUE(first.IsNullable());
   EXPECT_TRUE(second.IsNull());
   EXPECT_TRUE(sql->Params().Vars(2).IsNull());
+  EXPECT_EQ(sql->Params().Vars(2).SQLType(), SQL_NULL);  // described for the null test
   sql->ExecQuery();
-  EXPECT_EQ(sql->FieldByIndex(0).AsInt32(), 1);
+  EXPECT_EQ(sql->FieldByIndex(0).AsInt32(), 2);  // every row
   sql->Close();
 
   VARIANT zero;
