@@ -74,7 +74,8 @@ TServerVersion SplitServerVersion(const std::string& text) {
   if (space == std::string::npos) return {text, text};
   std::string build = text.substr(0, space);
   size_t productEnd = text.find(' ', space + 1);
-  std::string product = text.substr(space + 1, productEnd == std::string::npos ? std::string::npos : productEnd - space - 1);
+  std::string product =
+      text.substr(space + 1, productEnd == std::string::npos ? std::string::npos : productEnd - space - 1);
   size_t dash = build.find('-');
   std::string version = dash != std::string::npos && dash + 2 <= build.size() ? build.substr(dash + 2) : build;
   return {product, version};

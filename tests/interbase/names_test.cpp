@@ -40,7 +40,8 @@ TEST_F(AccentedPath, OpensTheFileItNames) {
   } cases[] = {
       {"path in Data Source", {{DBPROP_INIT_DATASOURCE, zib::Utf8ToUtf16((folder / "caminho-ção-ü.fdb").string())}}},
       {"folder in Location",
-       {{DBPROP_INIT_LOCATION, zib::Utf8ToUtf16(folder.string() + "/")}, {DBPROP_INIT_DATASOURCE, u"caminho-ção-ü.fdb"}}},
+       {{DBPROP_INIT_LOCATION, zib::Utf8ToUtf16(folder.string() + "/")},
+        {DBPROP_INIT_DATASOURCE, u"caminho-ção-ü.fdb"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
