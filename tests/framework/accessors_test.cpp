@@ -601,8 +601,16 @@ TEST_F(TransferTest, LongColumnsGoThroughTheStreamHook) {
   EXPECT_EQ(At<DBLENGTH>(32), 6u);
   EXPECT_EQ(std::memcmp(Buffer + 24, "\1\2\3\4", 4), 0);
   EXPECT_EQ(Buffer[28], 0xCC);
-  // A stream object comes with the blob stream of the parameters.
-  EXPECT_THROW(Data->GetRowToAccessor(tkCurrent, 0, Buffer, Make({asObject})), EOleException);
+  // A stream object reads the value.
+  EXPECT_EQ(Data->GetRowToAccessor(tkCurrent, 0, Buffer, Make({asObject})), S_OK);
+  EXPECT_EQ(At<DBLENGTH>(8), 6u);
+  auto* stream = At<ISequentialStream*>(0);
+  BYTE bytes[8] = {};
+  ULONG read = 0;
+  EXPECT_EQ(stream->Read(bytes, sizeof(bytes), &read), S_OK);
+  EXPECT_EQ(read, 6u);
+  EXPECT_EQ(std::memcmp(bytes, "\1\2\3\4\5\6", 6), 0);
+  stream->Release();
 }
 
 TEST_F(TransferTest, ProviderOwnedBindingsAreRefusedWhenDataMoves) {
