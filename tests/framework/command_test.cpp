@@ -688,6 +688,21 @@ TEST_F(ParameterValueTest, TheBindingDirectionDecidesWhatMayBeReadOrWritten) {
     storage.Unbind();
     Accessor->ReleaseAccessor(handle, nullptr);
   }
+  // A value that does not convert to the binding's type leaves the buffer as it was.
+  HACCESSOR handle = Create({ParameterBinding(1, DBPARAMIO_OUTPUT, 0)});
+  Slots[0] = {33, 0, 4, DBSTATUS_S_OK, 0};
+  storage.Bind(DBPARAMS{Slots, 1, handle}, &command->AccessorStorage().Accessor(handle), "");
+  try {
+    storage.SetValue(first, TOleVariant::FromUtf8("not a number"));
+    ADD_FAILURE() << "converted";
+  } catch (const EOleException& e) {
+    EXPECT_EQ(e.Message, "Unable to convert data");
+    EXPECT_TRUE(FAILED(e.ErrorCode));
+  }
+  EXPECT_EQ(Slots[0].Value, 33);
+  EXPECT_EQ(Slots[0].Status, DBSTATUS_S_OK);
+  storage.Unbind();
+  Accessor->ReleaseAccessor(handle, nullptr);
 }
 
 TEST_F(ParameterValueTest, BadParameterBuffersAreRefused) {
