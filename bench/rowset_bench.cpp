@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "OleDbRowsetData.h"
+#include "objbase.h"
 
 namespace {
+
+// The benchmarks run on the main thread; the runtime stays initialised for the process.
+const HRESULT ComReady = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
 constexpr ULONG Rows = 1000000;
 constexpr ULONG Batch = 100;
