@@ -13,10 +13,10 @@ std::string OneLine(std::string_view message) {
       continue;
     }
     if (lineBreak) {
+      if (c == ' ' || c == '\t') continue;  // the next line's indentation
       while (!out.empty() && out.back() == ' ') out.pop_back();
       out += "; ";
       lineBreak = false;
-      if (c == ' ') continue;
     }
     out += c == '\t' ? ' ' : c;
   }

@@ -30,12 +30,16 @@ void JsonWriter::Begin(const std::vector<ResultColumn>& columns) {
   columns_ = columns;
   keys_.clear();
   rows_ = 0;
-  // Objects need distinct keys: a repeated column name gets a suffix.
-  std::set<std::string> used;
+  // Objects need distinct keys: a repeated column name gets a suffix that no
+  // other column has.
+  std::set<std::string> taken, seen;
+  for (const ResultColumn& column : columns_) taken.insert(column.Name);
   for (const ResultColumn& column : columns_) {
     std::string name = column.Name;
-    for (int n = 2; used.count(name); ++n) name = column.Name + "_" + std::to_string(n);
-    used.insert(name);
+    if (!seen.insert(name).second) {
+      for (int n = 2; taken.count(name); ++n) name = column.Name + "_" + std::to_string(n);
+      taken.insert(name);
+    }
     keys_.push_back(Encode(json(name)));
   }
   out_ << '[';

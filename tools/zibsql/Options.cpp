@@ -57,7 +57,8 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
   auto* schemaOption =
       app.add_option("--schema", schema, "List the catalogue: " + JoinNames(SchemaNames) + ", optionally one NAME")
           ->type_name("KIND [NAME]")
-          ->expected(1, 2);
+          ->expected(1, 2)
+          ->allow_extra_args(false);
   app.add_option("--isolation", isolation, "Transaction isolation: " + JoinNames(IsolationNames) +
                                                " (default read-committed)")
       ->check(CLI::IsMember(NamesOf(IsolationNames)));

@@ -8,6 +8,7 @@
 
 #include "ComPtr.h"
 #include "ToolError.h"
+#include "oleauto.h"
 #include "oledb.h"
 #include "zibtext.h"
 
@@ -93,8 +94,9 @@ std::vector<Column> DescribeColumns(IUnknown* rowset) {
     column.Type = c.wType;
     column.Kind = KindOf(c.wType);
     bool text = Among(c.wType, TextTypes);
-    column.Long = (c.dwFlags & DBCOLUMNFLAGS_ISLONG) || ((text || c.wType == DBTYPE_BYTES) &&
-                                                         (c.ulColumnSize == 0 || c.ulColumnSize > LargestInline));
+    column.Long = c.wType != DBTYPE_BSTR &&
+                  ((c.dwFlags & DBCOLUMNFLAGS_ISLONG) ||
+                   ((text || c.wType == DBTYPE_BYTES) && (c.ulColumnSize == 0 || c.ulColumnSize > LargestInline)));
     DBBINDING& b = column.Binding;
     b.iOrdinal = c.iOrdinal;
     b.dwMemOwner = DBMEMOWNER_CLIENTOWNED;
@@ -102,6 +104,10 @@ std::vector<Column> DescribeColumns(IUnknown* rowset) {
     if (column.Long) {
       b.wType = DBTYPE_IUNKNOWN;
       b.cbMaxLen = sizeof(IUnknown*);
+    } else if (c.wType == DBTYPE_BSTR) {
+      // A BSTR of any length, allocated by the provider and freed here.
+      b.wType = DBTYPE_BSTR;
+      b.cbMaxLen = sizeof(BSTR);
     } else if (column.Kind == ValueKind::Boolean) {
       b.wType = DBTYPE_BOOL;
       b.cbMaxLen = sizeof(VARIANT_BOOL);
@@ -177,6 +183,13 @@ Cell ReadCell(const Column& column, const BYTE* buffer) {
       return std::string(flag ? "true" : "false");
     }
     case DBTYPE_BYTES: return Hex(value, std::min<DBLENGTH>(length, b.cbMaxLen));
+    case DBTYPE_BSTR: {
+      BSTR text = nullptr;
+      std::memcpy(&text, value, sizeof text);
+      std::string utf8 = zib::Utf16ToUtf8(std::u16string_view(text, SysStringLen(text)));
+      SysFreeString(text);
+      return utf8;
+    }
     case DBTYPE_IUNKNOWN: {
       IUnknown* object = nullptr;
       std::memcpy(&object, value, sizeof object);

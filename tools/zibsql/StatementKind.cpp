@@ -56,7 +56,9 @@ StatementKind ClassifyStatement(std::string_view text) {
   for (const WholeStatement& entry : WholeStatements)
     if (words == entry.Words) return entry.Kind;
   size_t end = 0;
-  while (end < words.size() && std::isalpha(static_cast<unsigned char>(words[end]))) ++end;
+  while (end < words.size() && (std::isalnum(static_cast<unsigned char>(words[end])) || words[end] == '_' ||
+                                words[end] == '$'))
+    ++end;
   std::string_view first = std::string_view(words).substr(0, end);
   for (const FirstWord& entry : FirstWords)
     if (first == entry.Word) return entry.Kind;

@@ -1,12 +1,12 @@
 // zibsql: the command-line consumer of the ZIB OLE DB provider.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "Connection.h"
 #include "Demo.h"
@@ -39,12 +39,29 @@ class ComApartment {
 };
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad() || (in.fail() && !in.eof()))
-    throw ToolError("cannot read " + path + ": " + std::strerror(errno ? errno : EIO));
-  return text.str();
+  auto fail = [&](int error) { return ToolError("cannot read " + path + ": " + std::strerror(error)); };
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fail(errno);
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    throw fail(EISDIR);
+  }
+  std::string text;
+  char chunk[65536];
+  while (true) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      close(fd);
+      throw fail(error);
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  return text;
 }
 
 void ReportRegistered() {
