@@ -1,6 +1,4 @@
 // zibsql: the command-line consumer of the ZIB OLE DB provider.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include "Interactive.h"
 #include "Options.h"
 #include "Registration.h"
+#include "ScriptFile.h"
 #include "SchemaListing.h"
 #include "ScriptRunner.h"
 #include "ToolError.h"
@@ -38,32 +37,6 @@ class ComApartment {
   HRESULT result_;
 };
 
-std::string ReadFile(const std::string& path) {
-  auto fail = [&](int error) { return ToolError("cannot read " + path + ": " + std::strerror(error)); };
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw fail(errno);
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd);
-    throw fail(EISDIR);
-  }
-  std::string text;
-  char chunk[65536];
-  while (true) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      close(fd);
-      throw fail(error);
-    }
-    if (n == 0) break;
-    text.append(chunk, static_cast<size_t>(n));
-  }
-  close(fd);
-  return text;
-}
-
 void ReportRegistered() {
   std::cerr << "zibsql: registered the provider " << ProviderModulePath() << " in " << RegistryFilePath() << '\n';
 }
@@ -85,7 +58,7 @@ int Run(const Options& options) {
 
   // The input is read before connecting, so that a bad file costs nothing.
   std::optional<std::string> script = options.Command;
-  if (options.File) script = ReadFile(*options.File);
+  if (options.File) script = ReadScriptFile(*options.File);
   bool interactive = !script && !options.Schema && isatty(STDIN_FILENO);
 
   if (EnsureProviderRegistered()) ReportRegistered();
