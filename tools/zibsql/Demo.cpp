@@ -53,6 +53,9 @@ SELECT NAME, NOTE FROM CUSTOMERS WHERE NOTE IS NOT NULL;
 EXECUTE PROCEDURE CUSTOMER_COUNT(0);
 )";
 
+// A failure whose error line the script runner has printed already.
+struct AlreadyReported {};
+
 fs::path DemoBase() {
   if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') return fs::path(cache) / "zibsql";
   if (const char* home = std::getenv("HOME"); home && home[0] == '/') return fs::path(home) / ".cache" / "zibsql";
@@ -107,17 +110,21 @@ int RunDemo(const Options& options, OutputFormat format, std::ostream& out, std:
     std::ostringstream setupOutput;
     ScriptRunner setup(connection, quiet, setupOutput, err);
     setup.RunScript(SetupScript);
-    if (setup.Failures()) throw ToolError("the demo database could not be filled");
+    if (setup.Failures()) throw AlreadyReported{};
 
     RunSettings shown = quiet;
     shown.Source = "demo";
     shown.Echo = true;
     ScriptRunner runner(connection, shown, out, err);
     runner.RunScript(ShownScript);
-    if (runner.Failures()) throw ToolError("the demo queries failed");
+    if (runner.Failures()) throw AlreadyReported{};
     out << "SQL> -- zibsql --schema columns CUSTOMERS " << database.string() << '\n';
     ListSchema(connection, *FindSchemaName("columns"), "CUSTOMERS", runner.Writer());
     connection.Commit();
+  } catch (const AlreadyReported&) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return ExitFailure;
   } catch (const std::exception& error) {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
