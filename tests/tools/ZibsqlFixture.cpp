@@ -50,7 +50,8 @@ void Probe() {
   zibRegistrySetFile(registry.c_str());
   HMODULE module = LoadLibraryA(ZIB_PROVIDER_MODULE);
   if (!module) return;
-  auto registerServer = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+  auto registerServer =
+      reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
   if (!registerServer || FAILED(registerServer())) return;
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return;
   {
@@ -63,7 +64,8 @@ void Probe() {
     if (SUCCEEDED(CLSIDFromProgID(u"ZIBProvider.ZIBProvider", &clsid)) &&
         SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDBInitialize,
                                    reinterpret_cast<void**>(&datasource.Pointer))) &&
-        SUCCEEDED(datasource.Pointer->QueryInterface(IID_IDBProperties, reinterpret_cast<void**>(&properties.Pointer)))) {
+        SUCCEEDED(
+            datasource.Pointer->QueryInterface(IID_IDBProperties, reinterpret_cast<void**>(&properties.Pointer)))) {
       DBPROP property{};
       property.dwPropertyID = DBPROP_INIT_DATASOURCE;
       property.vValue.vt = VT_BSTR;
@@ -137,7 +139,8 @@ const zib::test::TestDatabase& ZibsqlTest::Sample() {
   if (!SampleDatabase) {
     zib::test::DatabaseOptions options;
     options.charset = "UTF8";
-    SampleDatabase = std::make_unique<zib::test::TestDatabase>(zib::test::TestDatabase::CreateEmbedded(SampleScript, options));
+    SampleDatabase =
+        std::make_unique<zib::test::TestDatabase>(zib::test::TestDatabase::CreateEmbedded(SampleScript, options));
   }
   return *SampleDatabase;
 }

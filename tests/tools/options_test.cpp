@@ -1,10 +1,11 @@
+#include "Options.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "IsolationNames.h"
-#include "Options.h"
 
 using namespace zibsql;
 
@@ -18,9 +19,10 @@ CommandLine Parse(std::vector<const char*> args, const char* password = nullptr)
 }  // namespace
 
 TEST(Options, ConnectionAndRunOptions) {
-  CommandLine line = Parse({"-u", "ana", "-p", "secret", "--charset", "WIN1252", "--role", "R", "-c", "select 1",
-                            "--format", "json", "--isolation", "serializable", "--rollback", "--continue",
-                            "--param", "id=7", "--param", ":name=a=b", "--param", "2=", "localhost:/db.fdb"});
+  CommandLine line = Parse(
+      {"-u",      "ana",      "-p",       "secret",    "--charset",   "WIN1252",      "--role",           "R",
+       "-c",      "select 1", "--format", "json",      "--isolation", "serializable", "--rollback",       "--continue",
+       "--param", "id=7",     "--param",  ":name=a=b", "--param",     "2=",           "localhost:/db.fdb"});
   ASSERT_TRUE(line.Run) << line.Error;
   const Options& o = *line.Run;
   EXPECT_EQ(o.Database, "localhost:/db.fdb");

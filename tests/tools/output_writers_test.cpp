@@ -14,7 +14,7 @@ namespace {
 // Values that each format must keep apart or escape: commas, quotes, line
 // breaks, non-ASCII letters, empty text, NULL, numbers, booleans, bytes.
 const std::vector<ResultColumn> Columns = {
-    {"ID", ValueKind::Number}, {"NAME", ValueKind::Text},    {"PRICE", ValueKind::Number},
+    {"ID", ValueKind::Number},  {"NAME", ValueKind::Text},   {"PRICE", ValueKind::Number},
     {"OK", ValueKind::Boolean}, {"DATA", ValueKind::Binary}, {"WHEN", ValueKind::Text},
 };
 const std::vector<ResultRow> Rows = {

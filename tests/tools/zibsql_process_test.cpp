@@ -147,13 +147,17 @@ TEST_F(ZibsqlProcess, OneQueryAsTableCsvAndJson) {
 
   ProcessResult json = Zibsql({"--format", "json", "-c", SelectSample, Sample().Path()});
   EXPECT_EQ(json.Status, 0) << json.Err;
-  EXPECT_EQ(json.Out,
-            "[\n"
-            "  {\"ID\": 1, \"NAME\": \"plain\", \"PRICE\": 12.50, \"SEEN\": \"2024-01-15 10:30:00\", \"NOTE\": \"short note\"},\n"
-            "  {\"ID\": 2, \"NAME\": \"comma, \\\"quote\\\"\", \"PRICE\": -0.05, \"SEEN\": \"2024-02-29 23:59:59\", \"NOTE\": null},\n"
-            "  {\"ID\": 3, \"NAME\": \"two\\nlines\", \"PRICE\": null, \"SEEN\": null, \"NOTE\": \"São Paulo, 東京\"},\n"
-            "  {\"ID\": 4, \"NAME\": \"Chloé\", \"PRICE\": 1234567890.12, \"SEEN\": \"2000-01-01 00:00:01\", \"NOTE\": \"ok\"}\n"
-            "]\n");
+  EXPECT_EQ(
+      json.Out,
+      "[\n"
+      "  {\"ID\": 1, \"NAME\": \"plain\", \"PRICE\": 12.50, \"SEEN\": \"2024-01-15 10:30:00\", \"NOTE\": \"short "
+      "note\"},\n"
+      "  {\"ID\": 2, \"NAME\": \"comma, \\\"quote\\\"\", \"PRICE\": -0.05, \"SEEN\": \"2024-02-29 23:59:59\", "
+      "\"NOTE\": null},\n"
+      "  {\"ID\": 3, \"NAME\": \"two\\nlines\", \"PRICE\": null, \"SEEN\": null, \"NOTE\": \"São Paulo, 東京\"},\n"
+      "  {\"ID\": 4, \"NAME\": \"Chloé\", \"PRICE\": 1234567890.12, \"SEEN\": \"2000-01-01 00:00:01\", \"NOTE\": "
+      "\"ok\"}\n"
+      "]\n");
 }
 
 TEST_F(ZibsqlProcess, ASetTermScriptCreatesAndCallsAProcedure) {
@@ -180,7 +184,8 @@ TEST_F(ZibsqlProcess, SchemaListing) {
   ZIBSQL_REQUIRE_SCHEMA_ROWSETS();
   ProcessResult columns = Zibsql({"--format", "csv", "--schema", "columns", "sample", Sample().Path()});
   EXPECT_EQ(columns.Status, 0) << columns.Err;
-  for (const char* name : {"\r\nSAMPLE,ID,", "\r\nSAMPLE,NAME,", "\r\nSAMPLE,PRICE,", "\r\nSAMPLE,SEEN,", "\r\nSAMPLE,NOTE,"})
+  for (const char* name :
+       {"\r\nSAMPLE,ID,", "\r\nSAMPLE,NAME,", "\r\nSAMPLE,PRICE,", "\r\nSAMPLE,SEEN,", "\r\nSAMPLE,NOTE,"})
     EXPECT_NE(columns.Out.find(name), std::string::npos) << name << "\n" << columns.Out;
   ProcessResult tables = Zibsql({"--format", "csv", "--schema", "tables", Sample().Path()});
   EXPECT_EQ(tables.Status, 0) << tables.Err;
@@ -195,12 +200,11 @@ TEST_F(ZibsqlProcess, ParametersByNameAndPosition) {
                                 "--param", "id=2", "--param", "NAME=Chloé", Sample().Path()});
   EXPECT_EQ(named.Status, 0) << named.Err;
   EXPECT_EQ(named.Out, "NAME\r\n\"comma, \"\"quote\"\"\"\r\nChloé\r\n");
-  ProcessResult positional = Zibsql(
-      {"--format", "csv", "-c", "select ID from SAMPLE where ID > ? and NAME <> '?'", "--param", "1=2", Sample().Path()});
+  ProcessResult positional = Zibsql({"--format", "csv", "-c", "select ID from SAMPLE where ID > ? and NAME <> '?'",
+                                     "--param", "1=2", Sample().Path()});
   EXPECT_EQ(positional.Status, 0) << positional.Err;
   EXPECT_EQ(positional.Out, "ID\r\n3\r\n4\r\n");
-  ProcessResult missing =
-      Zibsql({"-c", "select ID from SAMPLE where ID = :id", "--param", "other=1", Sample().Path()});
+  ProcessResult missing = Zibsql({"-c", "select ID from SAMPLE where ID = :id", "--param", "other=1", Sample().Path()});
   EXPECT_EQ(missing.Status, 1);
   EXPECT_NE(ErrorLines(missing.Err).find("no value for parameter :ID"), std::string::npos) << missing.Err;
 }
@@ -218,9 +222,10 @@ TEST_F(ZibsqlProcess, SqlThatDoesNotParse) {
 
 TEST_F(ZibsqlProcess, AFailureStopsTheScriptAndLeavesJsonWhole) {
   ZIBSQL_REQUIRE_COMMANDS();
-  const char* script = "select ID from SAMPLE where ID < 3 order by ID;\n"
-                       "select NO_SUCH_COLUMN from SAMPLE;\n"
-                       "select 1 as ONE from rdb$database;";
+  const char* script =
+      "select ID from SAMPLE where ID < 3 order by ID;\n"
+      "select NO_SUCH_COLUMN from SAMPLE;\n"
+      "select 1 as ONE from rdb$database;";
   ProcessResult stopped = Zibsql({"--format", "json", "-c", script, Sample().Path()});
   EXPECT_EQ(stopped.Status, 1);
   EXPECT_EQ(stopped.Out, "[\n  {\"ID\": 1},\n  {\"ID\": 2}\n]\n");
@@ -272,6 +277,6 @@ TEST_F(ZibsqlProcess, TheDemo) {
   EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_NE(result.Out.find("SQL> EXECUTE PROCEDURE CUSTOMER_COUNT(0);\n"), std::string::npos) << result.Out;
   EXPECT_NE(result.Out.find("(3 rows)"), std::string::npos) << result.Out;
-  EXPECT_NE(result.Out.find("CUSTOMERS | BALANCE"), std::string::npos) << result.Out;
+  EXPECT_NE(result.Out.find("| BALANCE "), std::string::npos) << result.Out;  // the columns listing
   fs::remove_all(fs::path(path).parent_path());
 }

@@ -32,9 +32,9 @@ TEST_F(ZibsqlServer, AWrongPasswordIsRefusedInOneLine) {
 TEST_F(ZibsqlServer, TheRightPasswordConnects) {
   ZIB_REQUIRE_SERVER();
   auto database = zib::test::TestDatabase::CreateOnServer();
-  ProcessResult result = Zibsql({"-u", "SYSDBA", "--format", "csv", "-c", "select 1 as ONE from rdb$database",
-                                 database.ConnectionString()},
-                                {}, {{"ZIB_PASSWORD", zib::test::kServerPassword}});
+  ProcessResult result = Zibsql(
+      {"-u", "SYSDBA", "--format", "csv", "-c", "select 1 as ONE from rdb$database", database.ConnectionString()}, {},
+      {{"ZIB_PASSWORD", zib::test::kServerPassword}});
   EXPECT_EQ(result.Err.find("connecting to"), std::string::npos) << result.Err;
   if (CommandsAvailable()) {
     EXPECT_EQ(result.Status, 0) << result.Err;

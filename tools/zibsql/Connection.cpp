@@ -28,8 +28,8 @@ std::string DatabaseLocation(const std::string& database) {
   // the colon would be a drive, which this platform has not.
   size_t colon = database.find(':');
   size_t slash = database.find('/');
-  bool remote = colon != std::string::npos && colon > 1 && (slash == std::string::npos || slash > colon ||
-                                                            database.compare(0, 6, "inet:/") == 0);
+  bool remote = colon != std::string::npos && colon > 1 &&
+                (slash == std::string::npos || slash > colon || database.compare(0, 6, "inet:/") == 0);
   if (remote || database.empty() || database.front() == '/') return database;
   // A bare word is an alias unless such a file is here.
   if (slash == std::string::npos && !std::filesystem::exists(database)) return database;
@@ -47,8 +47,11 @@ Connection::Connection(const ConnectionSettings& settings) {
   if (!settings.Charset.empty()) charset = settings.Charset;
   if (!settings.Role.empty()) role = settings.Role;
   const InitText texts[] = {
-      {DBPROP_INIT_DATASOURCE, &location}, {DBPROP_AUTH_USERID, &settings.User},
-      {DBPROP_AUTH_PASSWORD, &settings.Password}, {PropCharacterSet, &charset}, {PropRole, &role},
+      {DBPROP_INIT_DATASOURCE, &location},
+      {DBPROP_AUTH_USERID, &settings.User},
+      {DBPROP_AUTH_PASSWORD, &settings.Password},
+      {PropCharacterSet, &charset},
+      {PropRole, &role},
   };
   std::vector<DBPROP> properties;
   for (const InitText& text : texts) {
@@ -85,8 +88,7 @@ ComPtr<ICommandText> Connection::CreateCommand() {
   if (FAILED(session_.As(IID_IDBCreateCommand, create)))
     throw ToolError("the provider offers no commands (its session has no IDBCreateCommand)", E_NOINTERFACE);
   ComPtr<ICommandText> command;
-  Check(create->CreateCommand(nullptr, IID_ICommandText, command.OutUnknown()),
-        "the provider cannot create a command");
+  Check(create->CreateCommand(nullptr, IID_ICommandText, command.OutUnknown()), "the provider cannot create a command");
   return command;
 }
 

@@ -83,7 +83,8 @@ void CreateDatabase(const fs::path& folder, const fs::path& database) {
   const char* argv[] = {"isql-fb", "-q", "-i", scriptPath.c_str(), nullptr};
   pid_t child = 0;
   int spawned = posix_spawnp(&child, "isql-fb", nullptr, nullptr, const_cast<char* const*>(argv), environ);
-  if (spawned != 0) throw ToolError("cannot run isql-fb to create the demo database: " + std::string(std::strerror(spawned)));
+  if (spawned != 0)
+    throw ToolError("cannot run isql-fb to create the demo database: " + std::string(std::strerror(spawned)));
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

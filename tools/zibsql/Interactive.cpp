@@ -1,8 +1,9 @@
 #include "Interactive.h"
 
+#include <editline/readline.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <editline/readline.h>
 #include <string>
 
 namespace zibsql {

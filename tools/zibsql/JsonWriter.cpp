@@ -2,9 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <set>
-
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace zibsql {
 
@@ -56,9 +55,14 @@ void JsonWriter::Row(const ResultRow& row) {
       continue;
     }
     switch (columns_[i].Kind) {
-      case ValueKind::Number: out_ << JsonNumber(*cell); break;
-      case ValueKind::Boolean: out_ << (*cell == "true" ? "true" : "false"); break;
-      default: out_ << Encode(json(*cell));
+      case ValueKind::Number:
+        out_ << JsonNumber(*cell);
+        break;
+      case ValueKind::Boolean:
+        out_ << (*cell == "true" ? "true" : "false");
+        break;
+      default:
+        out_ << Encode(json(*cell));
     }
   }
   out_ << '}';

@@ -40,27 +40,26 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
   std::vector<std::string> schema, parameters;
   std::string command, file, user, password;
 
-  app.add_option("DATABASE", database,
-                 "Database file (opened by the embedded engine) or host:path on a server");
+  app.add_option("DATABASE", database, "Database file (opened by the embedded engine) or host:path on a server");
   app.add_option("-u,--user", user, "User name");
   app.add_option("-p,--password", password, "Password (or the ZIB_PASSWORD environment variable)");
   app.add_option("--charset", options.Charset, "Connection character set")->capture_default_str();
   app.add_option("--role", options.Role, "SQL role");
   auto* commandOption = app.add_option("-c,--command", command, "SQL to run (statements separated by ;)");
   auto* fileOption = app.add_option("-f,--file", file, "File of SQL statements to run");
-  app.add_option("--format", format, "Output of result sets: " + JoinNames(OutputFormatNames) +
-                                         " (default: table on a terminal, csv otherwise)")
+  app.add_option(
+         "--format", format,
+         "Output of result sets: " + JoinNames(OutputFormatNames) + " (default: table on a terminal, csv otherwise)")
       ->check(CLI::IsMember(NamesOf(OutputFormatNames)));
   app.add_option("--param", parameters, "Value of a statement parameter :NAME (or ?, by position N)")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
-  auto* schemaOption =
-      app.add_option("--schema", schema, "List the catalogue: " + JoinNames(SchemaNames) + ", optionally one NAME")
-          ->type_name("KIND [NAME]")
-          ->expected(1, 2)
-          ->allow_extra_args(false);
-  app.add_option("--isolation", isolation, "Transaction isolation: " + JoinNames(IsolationNames) +
-                                               " (default read-committed)")
+  app.add_option("--schema", schema, "List the catalogue: " + JoinNames(SchemaNames) + ", optionally one NAME")
+      ->type_name("KIND [NAME]")
+      ->expected(1, 2)
+      ->allow_extra_args(false);
+  app.add_option("--isolation", isolation,
+                 "Transaction isolation: " + JoinNames(IsolationNames) + " (default read-committed)")
       ->check(CLI::IsMember(NamesOf(IsolationNames)));
   app.add_flag("--rollback", options.Rollback, "Roll the transaction back at the end instead of committing");
   app.add_flag("--continue", options.Continue, "Go on after a failed statement (the exit status still says so)");
@@ -120,7 +119,6 @@ CommandLine ParseCommandLine(int argc, const char* const argv[], const char* env
   } else if (options.Database.empty()) {
     return UsageError("a DATABASE is required");
   }
-  (void)schemaOption;
   CommandLine line;
   line.Run = std::move(options);
   return line;

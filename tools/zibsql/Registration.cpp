@@ -20,8 +20,7 @@ using EntryPoint = HRESULT (*)();
 
 std::optional<std::u16string> ReadDefaultValue(const std::u16string& keyName) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return std::nullopt;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::nullopt;
   std::vector<BYTE> data(1024);
   DWORD size = static_cast<DWORD>(data.size());
   DWORD type = REG_NONE;

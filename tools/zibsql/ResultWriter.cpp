@@ -8,9 +8,12 @@ namespace zibsql {
 
 std::unique_ptr<ResultWriter> MakeResultWriter(OutputFormat format, std::ostream& out) {
   switch (format) {
-    case OutputFormat::Csv: return std::make_unique<CsvWriter>(out);
-    case OutputFormat::Json: return std::make_unique<JsonWriter>(out);
-    case OutputFormat::Table: break;
+    case OutputFormat::Csv:
+      return std::make_unique<CsvWriter>(out);
+    case OutputFormat::Json:
+      return std::make_unique<JsonWriter>(out);
+    case OutputFormat::Table:
+      break;
   }
   return std::make_unique<TableWriter>(out);
 }

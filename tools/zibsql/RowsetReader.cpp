@@ -16,8 +16,8 @@ namespace zibsql {
 
 namespace {
 
-constexpr DBTYPE NumberTypes[] = {DBTYPE_I1, DBTYPE_I2,  DBTYPE_I4,  DBTYPE_I8,      DBTYPE_UI1,
-                                  DBTYPE_UI2, DBTYPE_UI4, DBTYPE_UI8, DBTYPE_R4,      DBTYPE_R8,
+constexpr DBTYPE NumberTypes[] = {DBTYPE_I1,  DBTYPE_I2,      DBTYPE_I4,      DBTYPE_I8,        DBTYPE_UI1,
+                                  DBTYPE_UI2, DBTYPE_UI4,     DBTYPE_UI8,     DBTYPE_R4,        DBTYPE_R8,
                                   DBTYPE_CY,  DBTYPE_DECIMAL, DBTYPE_NUMERIC, DBTYPE_VARNUMERIC};
 constexpr DBTYPE TextTypes[] = {DBTYPE_STR, DBTYPE_WSTR, DBTYPE_BSTR};
 // Characters enough for the text of any fixed-size value (numbers, dates, GUIDs).
@@ -26,7 +26,9 @@ constexpr DBLENGTH FixedTextChars = 128;
 constexpr DBLENGTH LargestInline = 1 << 20;
 constexpr DBCOUNTITEM RowsPerFetch = 100;
 
-bool Among(DBTYPE type, const auto& types) { return std::find(std::begin(types), std::end(types), type) != std::end(types); }
+bool Among(DBTYPE type, const auto& types) {
+  return std::find(std::begin(types), std::end(types), type) != std::end(types);
+}
 
 ValueKind KindOf(DBTYPE type) {
   if (Among(type, NumberTypes)) return ValueKind::Number;
@@ -182,7 +184,8 @@ Cell ReadCell(const Column& column, const BYTE* buffer) {
       std::memcpy(&flag, value, sizeof flag);
       return std::string(flag ? "true" : "false");
     }
-    case DBTYPE_BYTES: return Hex(value, std::min<DBLENGTH>(length, b.cbMaxLen));
+    case DBTYPE_BYTES:
+      return Hex(value, std::min<DBLENGTH>(length, b.cbMaxLen));
     case DBTYPE_BSTR: {
       BSTR text = nullptr;
       std::memcpy(&text, value, sizeof text);

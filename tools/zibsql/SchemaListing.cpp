@@ -20,8 +20,8 @@ void ListSchema(Connection& connection, const SchemaName& schema, const std::str
     count = 3;
   }
   ComPtr<IUnknown> rowset;
-  HRESULT result = schemaRowset->GetRowset(nullptr, *schema.Schema, count, count ? restrictions : nullptr,
-                                           IID_IRowset, 0, nullptr, rowset.OutUnknown());
+  HRESULT result = schemaRowset->GetRowset(nullptr, *schema.Schema, count, count ? restrictions : nullptr, IID_IRowset,
+                                           0, nullptr, rowset.OutUnknown());
   for (VARIANT& v : restrictions) VariantClear(&v);
   Check(result, "listing " + std::string(schema.Name));
   ReadOptions options;

@@ -25,12 +25,12 @@ struct FirstWord {
 };
 
 constexpr FirstWord FirstWords[] = {
-    {"INSERT", StatementKind::DataChange},   {"UPDATE", StatementKind::DataChange},
-    {"DELETE", StatementKind::DataChange},   {"MERGE", StatementKind::DataChange},
-    {"CREATE", StatementKind::SchemaChange}, {"ALTER", StatementKind::SchemaChange},
-    {"DROP", StatementKind::SchemaChange},   {"RECREATE", StatementKind::SchemaChange},
+    {"INSERT", StatementKind::DataChange},    {"UPDATE", StatementKind::DataChange},
+    {"DELETE", StatementKind::DataChange},    {"MERGE", StatementKind::DataChange},
+    {"CREATE", StatementKind::SchemaChange},  {"ALTER", StatementKind::SchemaChange},
+    {"DROP", StatementKind::SchemaChange},    {"RECREATE", StatementKind::SchemaChange},
     {"DECLARE", StatementKind::SchemaChange}, {"COMMENT", StatementKind::SchemaChange},
-    {"GRANT", StatementKind::SchemaChange},  {"REVOKE", StatementKind::SchemaChange},
+    {"GRANT", StatementKind::SchemaChange},   {"REVOKE", StatementKind::SchemaChange},
 };
 
 // The text's words in upper case with single blanks between them.
@@ -56,8 +56,8 @@ StatementKind ClassifyStatement(std::string_view text) {
   for (const WholeStatement& entry : WholeStatements)
     if (words == entry.Words) return entry.Kind;
   size_t end = 0;
-  while (end < words.size() && (std::isalnum(static_cast<unsigned char>(words[end])) || words[end] == '_' ||
-                                words[end] == '$'))
+  while (end < words.size() &&
+         (std::isalnum(static_cast<unsigned char>(words[end])) || words[end] == '_' || words[end] == '$'))
     ++end;
   std::string_view first = std::string_view(words).substr(0, end);
   for (const FirstWord& entry : FirstWords)

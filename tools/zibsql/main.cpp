@@ -12,8 +12,8 @@
 #include "Interactive.h"
 #include "Options.h"
 #include "Registration.h"
-#include "ScriptFile.h"
 #include "SchemaListing.h"
+#include "ScriptFile.h"
 #include "ScriptRunner.h"
 #include "ToolError.h"
 #include "objbase.h"
@@ -62,8 +62,7 @@ int Run(const Options& options) {
   bool interactive = !script && !options.Schema && isatty(STDIN_FILENO);
 
   if (EnsureProviderRegistered()) ReportRegistered();
-  Connection connection(
-      {options.Database, options.User, options.Password, options.Charset, options.Role});
+  Connection connection({options.Database, options.User, options.Password, options.Charset, options.Role});
   connection.Begin(options.Isolation);
 
   RunSettings settings;
