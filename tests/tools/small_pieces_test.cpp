@@ -1,6 +1,9 @@
 // The error line, parameter look-up and the progress line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "Connection.h"
 #include "ErrorLine.h"
 #include "Parameters.h"
 #include "ProgressLine.h"
@@ -44,4 +47,22 @@ TEST(ProgressLine, ShownAfterTheDelayAtMostEachIntervalAndErased) {
   EXPECT_EQ(*second, "\r1,234,567 rows read, 617,284 rows/s\x1b[K");
   EXPECT_EQ(line.Finish(), "\r\x1b[K");
   EXPECT_EQ(ProgressText(1, 0), "1 row read");
+}
+
+TEST(DatabaseLocation, RelativeFilesBecomeAbsoluteServersAndAliasesStay) {
+  std::string here = std::filesystem::current_path().string();
+  const std::pair<std::string, std::string> cases[] = {
+      {"/data/db.fdb", "/data/db.fdb"},
+      {"localhost:/data/db.fdb", "localhost:/data/db.fdb"},
+      {"db-host/3051:/data/db.fdb", "db-host/3051:/data/db.fdb"},
+      {"inet://db-host/data/db.fdb", "inet://db-host/data/db.fdb"},
+      {"some/dir/../db.fdb", here + "/some/db.fdb"},
+      {"./db.fdb", here + "/db.fdb"},
+      {"dir/sub/x:y.fdb", here + "/dir/sub/x:y.fdb"},
+      {"employee", "employee"},  // no such file here: an alias for the server's list
+  };
+  for (const auto& [given, expected] : cases) {
+    SCOPED_TRACE(given);
+    EXPECT_EQ(zibsql::DatabaseLocation(given), expected);
+  }
 }

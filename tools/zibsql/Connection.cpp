@@ -24,15 +24,20 @@ struct InitText {
 }  // namespace
 
 std::string DatabaseLocation(const std::string& database) {
-  // "host:path" (and "host/port:path") name a server; a single letter before
-  // the colon would be a drive, which this platform has not.
+  // "host:path", "host/port:path" and "inet://host/path" name a server; a
+  // single letter before the colon would be a drive, which this platform has not.
   size_t colon = database.find(':');
-  size_t slash = database.find('/');
-  bool remote = colon != std::string::npos && colon > 1 &&
-                (slash == std::string::npos || slash > colon || database.compare(0, 6, "inet:/") == 0);
+  bool remote = false;
+  if (colon != std::string::npos && colon > 1) {
+    std::string_view host(database.data(), colon);
+    size_t slash = host.find('/');
+    std::string_view port = slash == std::string_view::npos ? std::string_view() : host.substr(slash + 1);
+    remote = host == "inet" || slash == std::string_view::npos ||
+             (slash > 0 && !port.empty() && port.find('/') == std::string_view::npos && host.front() != '.');
+  }
   if (remote || database.empty() || database.front() == '/') return database;
   // A bare word is an alias unless such a file is here.
-  if (slash == std::string::npos && !std::filesystem::exists(database)) return database;
+  if (database.find('/') == std::string::npos && !std::filesystem::exists(database)) return database;
   return std::filesystem::absolute(database).lexically_normal().string();
 }
 

@@ -245,6 +245,9 @@ ReadResult ReadRowset(IUnknown* rowsetObject, ResultWriter& writer, const ReadOp
     for (std::string_view name : options.Columns)
       for (size_t i = 0; i < columns.size(); ++i)
         if (SameText(columns[i].Name, name)) shown.push_back(i);
+    // A provider whose rowset names none of them still shows what it has.
+    if (shown.empty())
+      for (size_t i = 0; i < columns.size(); ++i) shown.push_back(i);
   }
   std::optional<size_t> filter;
   if (!options.FilterValue.empty())
