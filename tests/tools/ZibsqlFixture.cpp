@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ fs::path SuiteFolder;
 std::unique_ptr<zib::test::TestDatabase> SampleDatabase;
 std::optional<bool> Commands;
 std::optional<bool> SchemaRowsets;
+// A probe that could not reach the session fails the tests instead of skipping them.
+std::string ProbeFailure;
 
 constexpr const char* SampleScript = R"(
 create table SAMPLE (ID integer not null primary key, NAME varchar(40), PRICE numeric(12,2),
@@ -41,64 +44,87 @@ struct Released {
   }
 };
 
+// Asks a session of the provider, connected to `path`, what a consumer would
+// ask; a step before the session's answers that fails is named in the result.
+std::string AskSession(const std::string& path) {
+  auto failed = [](const char* step, HRESULT result) {
+    char text[32];
+    std::snprintf(text, sizeof text, " (0x%08X)", static_cast<unsigned>(result));
+    return std::string("the provider probe failed at ") + step + text;
+  };
+  CLSID clsid{};
+  HRESULT result = CLSIDFromProgID(u"ZIBProvider.ZIBProvider", &clsid);
+  if (FAILED(result)) return failed("CLSIDFromProgID", result);
+  Released<IDBInitialize> datasource;
+  result = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDBInitialize,
+                            reinterpret_cast<void**>(&datasource.Pointer));
+  if (FAILED(result)) return failed("CoCreateInstance", result);
+  Released<IDBProperties> properties;
+  result = datasource.Pointer->QueryInterface(IID_IDBProperties, reinterpret_cast<void**>(&properties.Pointer));
+  if (FAILED(result)) return failed("IDBProperties", result);
+  DBPROP property{};
+  property.dwPropertyID = DBPROP_INIT_DATASOURCE;
+  property.vValue.vt = VT_BSTR;
+  property.vValue.bstrVal = SysAllocString(zib::Utf8ToUtf16(path).c_str());
+  DBPROPSET set{&property, 1, DBPROPSET_DBINIT};
+  result = properties.Pointer->SetProperties(1, &set);
+  VariantClear(&property.vValue);
+  if (FAILED(result)) return failed("SetProperties", result);
+  result = datasource.Pointer->Initialize();
+  if (FAILED(result)) return failed("Initialize", result);
+  {
+    Released<IDBCreateSession> createSession;
+    Released<IUnknown> session;
+    result = datasource.Pointer->QueryInterface(IID_IDBCreateSession, reinterpret_cast<void**>(&createSession.Pointer));
+    if (SUCCEEDED(result)) result = createSession.Pointer->CreateSession(nullptr, IID_IUnknown, &session.Pointer);
+    if (FAILED(result)) {
+      datasource.Pointer->Uninitialize();
+      return failed("CreateSession", result);
+    }
+    Released<IDBCreateCommand> createCommand;
+    Released<IUnknown> command;
+    Commands = SUCCEEDED(session.Pointer->QueryInterface(IID_IDBCreateCommand,
+                                                         reinterpret_cast<void**>(&createCommand.Pointer))) &&
+               SUCCEEDED(createCommand.Pointer->CreateCommand(nullptr, IID_ICommandText, &command.Pointer));
+    Released<IDBSchemaRowset> schema;
+    Released<IUnknown> rowset;
+    SchemaRowsets =
+        SUCCEEDED(session.Pointer->QueryInterface(IID_IDBSchemaRowset, reinterpret_cast<void**>(&schema.Pointer))) &&
+        SUCCEEDED(
+            schema.Pointer->GetRowset(nullptr, DBSCHEMA_TABLES, 0, nullptr, IID_IRowset, 0, nullptr, &rowset.Pointer));
+  }
+  datasource.Pointer->Uninitialize();
+  return {};
+}
+
 // Connects to a small database of its own through the provider, registered in
-// a private registry file, and asks the session what a consumer would ask.
+// a private registry file, as a consumer would.
 void Probe() {
   Commands = false;
   SchemaRowsets = false;
   fs::path registry = SuiteFolder / "probe-registry";
   zibRegistrySetFile(registry.c_str());
   HMODULE module = LoadLibraryA(ZIB_PROVIDER_MODULE);
-  if (!module) return;
-  auto registerServer =
-      reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
-  if (!registerServer || FAILED(registerServer())) return;
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return;
-  {
-    auto database = zib::test::TestDatabase::CreateEmbedded();
-    CLSID clsid{};
-    Released<IDBInitialize> datasource;
-    Released<IDBProperties> properties;
-    Released<IDBCreateSession> createSession;
-    Released<IUnknown> session;
-    if (SUCCEEDED(CLSIDFromProgID(u"ZIBProvider.ZIBProvider", &clsid)) &&
-        SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDBInitialize,
-                                   reinterpret_cast<void**>(&datasource.Pointer))) &&
-        SUCCEEDED(
-            datasource.Pointer->QueryInterface(IID_IDBProperties, reinterpret_cast<void**>(&properties.Pointer)))) {
-      DBPROP property{};
-      property.dwPropertyID = DBPROP_INIT_DATASOURCE;
-      property.vValue.vt = VT_BSTR;
-      property.vValue.bstrVal = SysAllocString(zib::Utf8ToUtf16(database.Path()).c_str());
-      DBPROPSET set{&property, 1, DBPROPSET_DBINIT};
-      HRESULT result = properties.Pointer->SetProperties(1, &set);
-      VariantClear(&property.vValue);
-      if (SUCCEEDED(result) && SUCCEEDED(datasource.Pointer->Initialize())) {
-        if (SUCCEEDED(datasource.Pointer->QueryInterface(IID_IDBCreateSession,
-                                                         reinterpret_cast<void**>(&createSession.Pointer))) &&
-            SUCCEEDED(createSession.Pointer->CreateSession(nullptr, IID_IUnknown, &session.Pointer))) {
-          Released<IDBCreateCommand> createCommand;
-          Released<IUnknown> command;
-          Commands = SUCCEEDED(session.Pointer->QueryInterface(IID_IDBCreateCommand,
-                                                               reinterpret_cast<void**>(&createCommand.Pointer))) &&
-                     SUCCEEDED(createCommand.Pointer->CreateCommand(nullptr, IID_ICommandText, &command.Pointer));
-          Released<IDBSchemaRowset> schema;
-          Released<IUnknown> rowset;
-          SchemaRowsets = SUCCEEDED(session.Pointer->QueryInterface(IID_IDBSchemaRowset,
-                                                                    reinterpret_cast<void**>(&schema.Pointer))) &&
-                          SUCCEEDED(schema.Pointer->GetRowset(nullptr, DBSCHEMA_TABLES, 0, nullptr, IID_IRowset, 0,
-                                                              nullptr, &rowset.Pointer));
-        }
-        if (session.Pointer) session.Pointer->Release();
-        session.Pointer = nullptr;
-        datasource.Pointer->Uninitialize();
+  if (!module) {
+    ProbeFailure = "the provider probe could not load " ZIB_PROVIDER_MODULE;
+  } else {
+    auto registerServer =
+        reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+    if (!registerServer || FAILED(registerServer())) {
+      ProbeFailure = "the provider probe could not register the provider";
+    } else if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+      ProbeFailure = "the provider probe could not initialise COM";
+    } else {
+      {
+        auto database = zib::test::TestDatabase::CreateEmbedded();
+        ProbeFailure = AskSession(database.Path());
+        // Error objects the probe left behind are not the tests' business.
+        SetErrorInfo(0, nullptr);
       }
+      CoUninitialize();
     }
-    // Error objects the probe left behind are not the tests' business.
-    SetErrorInfo(0, nullptr);
+    FreeLibrary(module);
   }
-  CoUninitialize();
-  FreeLibrary(module);
   zibRegistrySetFile(nullptr);
 }
 
@@ -147,11 +173,13 @@ const zib::test::TestDatabase& ZibsqlTest::Sample() {
 
 bool ZibsqlTest::CommandsAvailable() {
   if (!Commands) Probe();
+  if (!ProbeFailure.empty()) ADD_FAILURE() << ProbeFailure;
   return *Commands;
 }
 
 bool ZibsqlTest::SchemaRowsetsAvailable() {
   if (!SchemaRowsets) Probe();
+  if (!ProbeFailure.empty()) ADD_FAILURE() << ProbeFailure;
   return *SchemaRowsets;
 }
 
