@@ -84,16 +84,13 @@ TEST_F(DateTimeConversionTest, BetweenDateTypes) {
   EXPECT_EQ(0, std::memcmp(filetime.bytes.data(), buffer.data(), sizeof(FILETIME)));
   EXPECT_CONVERTED(Convert(From(DBTYPE_I8, int64_t(-1)), DBTYPE_FILETIME, sizeof(FILETIME)),
                    DBSTATUS_E_SIGNMISMATCH);
-  // The last FILETIME is 0x7FFFFFFFFFFFFFFF ticks: 30828-09-14 02:48:05.4775807.
-  Source last = From(DBTYPE_DBTIMESTAMP, DBTIMESTAMP{30828, 9, 14, 2, 48, 5, 477580700});
-  EXPECT_CONVERTED(Convert(last, DBTYPE_FILETIME, sizeof(FILETIME)), DBSTATUS_S_OK);
-  EXPECT_EQ(0x7FFFFFFFu, Result<FILETIME>().dwHighDateTime);
-  EXPECT_EQ(0xFFFFFFFFu, Result<FILETIME>().dwLowDateTime);
-  Source beyond = From(DBTYPE_DBTIMESTAMP, DBTIMESTAMP{30828, 9, 14, 2, 48, 5, 477580800});
-  EXPECT_CONVERTED(Convert(beyond, DBTYPE_FILETIME, sizeof(FILETIME)), DBSTATUS_E_DATAOVERFLOW);
-  EXPECT_CONVERTED(Convert(From(DBTYPE_DBTIMESTAMP, DBTIMESTAMP{32767, 12, 31, 0, 0, 0, 0}), DBTYPE_FILETIME,
-                           sizeof(FILETIME)),
-                   DBSTATUS_E_DATAOVERFLOW);
+  // The last FILETIME (30828-09-14) lies beyond year 9999: no timestamp or text holds it.
+  Source last = From(DBTYPE_FILETIME, FILETIME{0xFFFFFFFF, 0x7FFFFFFF});
+  EXPECT_CONVERTED(Convert(last, DBTYPE_DBTIMESTAMP, sizeof(DBTIMESTAMP)), DBSTATUS_E_DATAOVERFLOW);
+  EXPECT_CONVERTED(Convert(last, DBTYPE_DBDATE, sizeof(DBDATE)), DBSTATUS_E_DATAOVERFLOW);
+  EXPECT_CONVERTED(Convert(last, DBTYPE_STR, 40), DBSTATUS_E_DATAOVERFLOW);
+  Source beyond = From(DBTYPE_FILETIME, FILETIME{0, 0x80000000});
+  EXPECT_CONVERTED(Convert(beyond, DBTYPE_DBTIMESTAMP, sizeof(DBTIMESTAMP)), DBSTATUS_E_DATAOVERFLOW);
 
   // A time alone takes today's date in a timestamp, 1899-12-30 in a DATE.
   Source time = From(DBTYPE_DBTIME, DBTIME{12, 0, 0});

@@ -150,6 +150,9 @@ Outcome WriteBytes(const Value& value, const Destination& destination) {
 Outcome WriteGuid(const Value& value, const Destination& destination) {
   GUID guid;
   switch (value.Kind) {
+    case ValueKind::Empty:
+      guid = GUID_NULL;
+      break;
     case ValueKind::Guid:
       guid = value.Guid;
       break;

@@ -273,6 +273,13 @@ DBSTATUS ExactToNumeric(ExactNumber value, BYTE precision, BYTE scale, DB_NUMERI
 Outcome WriteNumber(const Value& value, const Destination& destination) {
   Outcome result{DBSTATUS_S_OK, FixedSizeOf(destination.Type)};
   void* data = destination.Data;
+  if (value.Kind == ValueKind::Bytes) {
+    // Bytes become an integer as its own raw (little-endian) bytes, the reverse of
+    // an integer into BYTES; only a value of the integer's exact size is one.
+    if (value.ByteCount != result.Length) result.Status = DBSTATUS_E_CANTCONVERTVALUE;
+    else std::memcpy(data, value.Bytes, value.ByteCount);
+    return result;
+  }
   switch (destination.Type) {
     case DBTYPE_I1: result.Status = WriteInteger<int8_t>(value, data); break;
     case DBTYPE_I2: result.Status = WriteInteger<int16_t>(value, data); break;
