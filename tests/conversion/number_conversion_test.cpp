@@ -246,6 +246,38 @@ TEST_F(NumberConversionTest, VarNumeric) {
   EXPECT_CONVERTED(Convert(truncatedHeader, DBTYPE_I4, 4), DBSTATUS_E_CANTCONVERTVALUE);
 }
 
+TEST_F(NumberConversionTest, BytesAsIntegers) {
+  // The bytes of an integer, least significant first: the reverse of an integer into BYTES.
+  struct Case {
+    const char* Name;
+    std::vector<BYTE> From;
+    DBTYPE To;
+    long double Expected;
+    DBSTATUS Status;
+  } cases[] = {
+      {"I4", {0x04, 0x03, 0x02, 0x01}, DBTYPE_I4, 0x01020304, DBSTATUS_S_OK},
+      {"negative I4", {0xFE, 0xFF, 0xFF, 0xFF}, DBTYPE_I4, -2, DBSTATUS_S_OK},
+      {"UI4", {0xFE, 0xFF, 0xFF, 0xFF}, DBTYPE_UI4, 4294967294.0L, DBSTATUS_S_OK},
+      {"I8", {1, 0, 0, 0, 0, 0, 0, 0x80}, DBTYPE_I8, -9223372036854775807.0L, DBSTATUS_S_OK},
+      {"UI8", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, DBTYPE_UI8, 18446744073709551615.0L, DBSTATUS_S_OK},
+      {"too few bytes", {1, 2, 3}, DBTYPE_I4, 0, DBSTATUS_E_CANTCONVERTVALUE},
+      {"too many bytes", {1, 2, 3, 4, 5}, DBTYPE_UI4, 0, DBSTATUS_E_CANTCONVERTVALUE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Converted result = Convert(Bytes(c.From), c.To, 8);
+    EXPECT_CONVERTED(result, c.Status);
+    if (c.Status != DBSTATUS_S_OK) continue;
+    EXPECT_EQ(c.Expected, ReadInteger(c.To));
+    EXPECT_EQ(c.From.size(), result.length);
+  }
+  // Round trip through BYTES.
+  Convert(From(DBTYPE_I8, int64_t(-1234567890123)), DBTYPE_BYTES, 8);
+  EXPECT_CONVERTED(Convert(Bytes(std::vector<BYTE>(buffer.begin(), buffer.begin() + 8)), DBTYPE_I8, 8),
+                   DBSTATUS_S_OK);
+  EXPECT_EQ(-1234567890123, Result<int64_t>());
+}
+
 TEST_F(NumberConversionTest, BoolDestination) {
   struct Case {
     const char* Name;
