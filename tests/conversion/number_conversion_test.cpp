@@ -86,6 +86,33 @@ TEST_F(NumberConversionTest, IntegerDestinations) {
   }
 }
 
+TEST_F(NumberConversionTest, PlainIntegerTextReadsAsAnyNumberText) {
+  // Plain digits take a shorter road than other number text; with a blank after
+  // them they take the general one, which must give the same value and status.
+  const char* texts[] = {"0", "-0", "007", "42", "-42", "127", "-128", "128", "255", "256", "-1", "65535",
+                         "2147483647", "-2147483648", "2147483648", "999999999999999999", "-999999999999999999",
+                         "9223372036854775807", "-9223372036854775808", "18446744073709551615", "-", ""};
+  for (const char* text : texts) {
+    for (DBTYPE type : {DBTYPE_I1, DBTYPE_UI1, DBTYPE_I2, DBTYPE_I4, DBTYPE_UI4, DBTYPE_I8, DBTYPE_UI8}) {
+      SCOPED_TRACE(std::string(text) + " to type " + std::to_string(type));
+      for (bool wide : {false, true}) {
+        std::string general = std::string(text) + " ";
+        Source plainSource = wide ? WStr(std::u16string(text, text + std::strlen(text))) : Str(text);
+        Source generalSource = wide ? WStr(std::u16string(general.begin(), general.end())) : Str(general);
+        Converted plain = Convert(plainSource, type, 8);
+        long double plainValue = ReadInteger(type);
+        Converted other = Convert(generalSource, type, 8);
+        EXPECT_EQ(other.status, plain.status);
+        EXPECT_EQ(other.hr, plain.hr);
+        EXPECT_EQ(other.length, plain.length);
+        if (plain.status == DBSTATUS_S_OK) {
+          EXPECT_EQ(ReadInteger(type), plainValue);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(NumberConversionTest, FloatingPointAndCurrency) {
   struct Case {
     const char* Name;

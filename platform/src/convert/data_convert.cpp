@@ -86,7 +86,7 @@ Outcome Convert(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength
 // A null destination asks for the length only: the value is converted into no
 // room at all (a scratch buffer where the type needs one) and nothing of it is
 // kept. Destinations that would allocate report their fixed size.
-Outcome Measure(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength, const void* source,
+[[gnu::noinline]] Outcome Measure(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength, const void* source,
                 BYTE precision, BYTE scale, DBDATACONVERT flags) {
   DBTYPE destinationBase = destinationType & ~kModifiers;
   if (destinationType & DBTYPE_ARRAY) return {DBSTATUS_S_OK, sizeof(void*)};
@@ -130,6 +130,15 @@ DBLENGTH TextWidthOf(DBTYPE type) {
 HRESULT ConvertData(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength, DBLENGTH* destinationLength,
                     const void* source, void* destination, DBLENGTH destinationMaxLength, DBSTATUS sourceStatus,
                     DBSTATUS* status, BYTE precision, BYTE scale, DBDATACONVERT flags) {
+  // The commonest call first: a value copied to its own type (always a convertible pair).
+  const bool plainCopy = sourceType == destinationType && IsPlainCopy(sourceType);
+  if (plainCopy && sourceStatus == DBSTATUS_S_OK && source && destination) {
+    DBLENGTH size = FixedSizeOf(sourceType);
+    std::memcpy(destination, source, size);
+    if (destinationLength) *destinationLength = size;
+    if (status) *status = DBSTATUS_S_OK;
+    return S_OK;
+  }
   Outcome outcome;
   HRESULT hr;
   DBTYPE sourceBase = sourceType & ~kModifiers;
@@ -167,7 +176,7 @@ HRESULT ConvertData(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLe
       }
       if (destinationLength) *destinationLength = outcome.Length;
       return S_OK;
-    } else if (sourceType == destinationType && IsPlainCopy(sourceType)) {
+    } else if (plainCopy) {
       outcome.Length = FixedSizeOf(sourceType);
       std::memcpy(destination, source, outcome.Length);
       hr = S_OK;

@@ -138,6 +138,8 @@ bool IsPlainCopy(DBTYPE type) {
 }
 
 bool CanConvertTypes(DBTYPE source, DBTYPE destination) {
+  // Base types without modifiers, the common case: the matrix alone answers.
+  if (((source | destination) & ~DBTYPE(0xFF)) == 0) return CanConvertBase(source, destination);
   // Vectors are not converted; the reserved bit is never valid.
   if ((source | destination) & (DBTYPE_VECTOR | DBTYPE_RESERVED)) return false;
   DBTYPE sourceBase = source & ~kModifiers, destinationBase = destination & ~kModifiers;
