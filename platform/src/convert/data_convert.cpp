@@ -86,7 +86,7 @@ Outcome Convert(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength
 // A null destination asks for the length only: the value is converted into no
 // room at all (a scratch buffer where the type needs one) and nothing of it is
 // kept. Destinations that would allocate report their fixed size.
-[[gnu::noinline]] Outcome Measure(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength, const void* source,
+Outcome Measure(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength, const void* source,
                 BYTE precision, BYTE scale, DBDATACONVERT flags) {
   DBTYPE destinationBase = destinationType & ~kModifiers;
   if (destinationType & DBTYPE_ARRAY) return {DBSTATUS_S_OK, sizeof(void*)};
