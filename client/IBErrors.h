@@ -7,8 +7,8 @@
 #include <string>
 
 #include "IBErrorCodes.h"
-#include "IBFormat.h"
-#include "IBRuntimeErrors.h"
+#include "zibexceptions.h"
+#include "zibformat.h"
 
 class EIBError : public EDatabaseError {
  public:

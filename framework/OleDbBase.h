@@ -63,9 +63,7 @@ class TOleDbBase : public TComObject, public IOleDbChildClass, public IOleDbPare
   TOleDbBase();
   ~TOleDbBase() override;
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return TComObject::QueryInterface(riid, ppv); }
-  STDMETHODIMP_(ULONG) AddRef() override { return TComObject::AddRef(); }
-  STDMETHODIMP_(ULONG) Release() override { return TComObject::Release(); }
+  ZIB_IUNKNOWN_METHODS
   ZIB_DECLARE_INTERFACES()
 
   // Property storage, properties, value-check hooks.

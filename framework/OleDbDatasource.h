@@ -6,12 +6,6 @@
 #include "OleDbBase.h"
 #include "objidl.h"
 
-// IUnknown of a class with several interface bases: one delegating set for all.
-#define ZIB_IUNKNOWN_METHODS                                                                              \
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return TComObject::QueryInterface(riid, ppv); } \
-  STDMETHODIMP_(ULONG) AddRef() override { return TComObject::AddRef(); }                                \
-  STDMETHODIMP_(ULONG) Release() override { return TComObject::Release(); }
-
 class TOleDbDatasource : public TOleDbBase, public IDBProperties, public IDBCreateSession, public IPersist {
  public:
   TOleDbDatasource();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "IBFormat.h"
+#include "zibformat.h"
 #include "comobj.h"
 
 namespace {

@@ -53,7 +53,7 @@ TEST(ParamScanner, MalformedTextRaisesParseErrors) {
       ADD_FAILURE() << "no error";
     } catch (const EIBClientError& e) {
       EXPECT_EQ(e.SQLCode, ceSQLParseError);
-      EXPECT_EQ(e.Message(), std::string("SQL Parse Error:\r\n\r\n") + c.Detail);
+      EXPECT_EQ(e.Message, std::string("SQL Parse Error:\r\n\r\n") + c.Detail);
     }
   }
 }

@@ -77,7 +77,7 @@ void ExpectClientError(F&& Action, int Code, const std::string& Message = {}) {
   } catch (const EIBClientError& e) {
     EXPECT_EQ(e.SQLCode, Code) << e.what();
     if (!Message.empty()) {
-      EXPECT_EQ(e.Message(), Message);
+      EXPECT_EQ(e.Message, Message);
     }
   }
 }

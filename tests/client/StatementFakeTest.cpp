@@ -138,7 +138,7 @@ TEST_F(StatementFake, OutputColumnsAreNamedAndDescribedAgainWhenMoreThanOne) {
     sql->Prepare();
     ADD_FAILURE() << "prepared";
   } catch (const EIBClientError& e) {
-    EXPECT_EQ(e.Message(), "Unknown SQL Data type (600)");
+    EXPECT_EQ(e.Message, "Unknown SQL Data type (600)");
   }
   EXPECT_EQ(fake.fake_open_statements(), 0);
 }

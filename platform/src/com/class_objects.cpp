@@ -2,7 +2,7 @@
 // classes first, then the module registered under InprocServer32.
 #include "com/builtin_classes.h"
 #include "com/class_registration.h"
-#include "com/com_failure.h"
+#include "comobj/errors.h"
 #include "com/inproc_modules.h"
 #include "objbase.h"
 #include "zibtext.h"
@@ -13,8 +13,8 @@ STDAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, 
   (void)pvReserved;  // server information for remote activation, which does not exist here
   if (ppv == nullptr) return E_INVALIDARG;
   *ppv = nullptr;
-  HRESULT hr = ComGuard([&] {
-    if ((dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) == 0) ThrowHr(REGDB_E_CLASSNOTREG);
+  HRESULT hr = ComCall([&] {
+    if ((dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) == 0) OleError(REGDB_E_CLASSNOTREG);
     if (const BuiltinClass* row = FindBuiltinClass(rclsid)) return CreateBuiltinClassFactory(*row, riid, ppv);
     LPFNGETCLASSOBJECT entry = LoadInprocServer(zib::Utf16ToUtf8(InprocServerPath(rclsid)));
     return entry(rclsid, riid, ppv);

@@ -6,24 +6,26 @@
 #include <string>
 #include <vector>
 
-class TStringList {
+#include "wtypes.h"
+
+class ZIB_EXPORT TStringList {
  public:
   TStringList() = default;
   TStringList(const TStringList&) = delete;
   TStringList& operator=(const TStringList&) = delete;
 
   int Count() const { return static_cast<int>(FLines.size()); }
-  const std::string& Strings(int Index) const { return FLines.at(static_cast<size_t>(Index)); }
+  const std::string& Strings(int index) const { return FLines.at(static_cast<size_t>(index)); }
   const std::vector<std::string>& Lines() const { return FLines; }
   // Every line followed by a carriage return and a line feed.
   std::string Text() const;
 
-  void Add(const std::string& Line);
-  void Put(int Index, const std::string& Line);
-  void Delete(int Index);
+  void Add(const std::string& line);
+  void Put(int index, const std::string& line);
+  void Delete(int index);
   void Clear();
   // Replaces all lines; counts as one change.
-  void Assign(const std::vector<std::string>& Lines);
+  void Assign(const std::vector<std::string>& lines);
 
   // OnChanging may refuse the change by raising; nothing is changed then.
   std::function<void()> OnChanging;
@@ -31,6 +33,6 @@ class TStringList {
 
  private:
   template <typename F>
-  void Change(F&& Apply);
+  void Change(F&& apply);
   std::vector<std::string> FLines;
 };

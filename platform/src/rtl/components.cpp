@@ -1,8 +1,11 @@
-#include "IBComponent.h"
+// Owned components: an owner frees what it owns.
+#include "zibcomponents.h"
 
 #include <algorithm>
 
-TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
+TObject::~TObject() = default;
+
+TComponent::TComponent(TComponent* owner) : FOwner(owner) {
   if (FOwner) FOwner->FComponents.push_back(this);
 }
 

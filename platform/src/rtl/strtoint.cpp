@@ -1,23 +1,25 @@
-#include "IBRuntimeErrors.h"
+// StrToInt: 32-bit integers from decimal or hexadecimal text.
+#include "zibexceptions.h"
+#include "zibformat.h"
 
-int32_t StrToInt(const std::string& Text) {
-  auto fail = [&]() -> int32_t { throw EConvertError("'" + Text + "' is not a valid integer value"); };
+int32_t StrToInt(const std::string& text) {
+  auto fail = [&]() -> int32_t { throw EConvertError("'" + text + "' is not a valid integer value"); };
   size_t i = 0;
-  while (i < Text.size() && Text[i] == ' ') ++i;
+  while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
-  if (i < Text.size() && (Text[i] == '-' || Text[i] == '+')) negative = Text[i++] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   int base = 10;
-  if (i < Text.size() && Text[i] == '$') {
+  if (i < text.size() && text[i] == '$') {
     base = 16;
     ++i;
-  } else if (i + 1 < Text.size() && Text[i] == '0' && (Text[i + 1] == 'x' || Text[i + 1] == 'X')) {
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
     base = 16;
     i += 2;
   }
-  if (i == Text.size()) return fail();
+  if (i == text.size()) return fail();
   int64_t value = 0;
-  for (; i < Text.size(); ++i) {
-    char c = Text[i];
+  for (; i < text.size(); ++i) {
+    char c = text[i];
     int digit;
     if (c >= '0' && c <= '9')
       digit = c - '0';

@@ -1,8 +1,11 @@
-#include "IBCustomConnection.h"
+// The connection component.
+#include "zibcomponents.h"
 
-void TCustomConnection::SetConnected(bool Value) {
-  if (Value == GetConnected()) return;
-  if (Value) {
+TCustomConnection::~TCustomConnection() = default;
+
+void TCustomConnection::SetConnected(bool value) {
+  if (value == GetConnected()) return;
+  if (value) {
     if (BeforeConnect) BeforeConnect(*this);
     DoConnect();
     if (AfterConnect) AfterConnect(*this);
