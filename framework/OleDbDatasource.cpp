@@ -126,14 +126,6 @@ HRESULT TOleDbDatasource::DBUninitialize() {
   return SafeCall([&] { Uninitialize(); });
 }
 
-STDMETHODIMP TOleDbDatasource::GetProperties(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[],
-                                             ULONG* pcPropertySets, DBPROPSET** prgPropertySets) {
-  return SafeCall([&] {
-    OleDbCheckResult(
-        PropertyStorage().GetProperties(cPropertyIDSets, rgPropertyIDSets, pcPropertySets, prgPropertySets));
-  });
-}
-
 STDMETHODIMP TOleDbDatasource::GetPropertyInfo(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[],
                                                ULONG* pcPropertyInfoSets, DBPROPINFOSET** prgPropertyInfoSets,
                                                OLECHAR** ppDescBuffer) {
@@ -141,10 +133,6 @@ STDMETHODIMP TOleDbDatasource::GetPropertyInfo(ULONG cPropertyIDSets, const DBPR
     OleDbCheckResult(PropertyStorage().GetPropertyInfo(cPropertyIDSets, rgPropertyIDSets, pcPropertyInfoSets,
                                                        prgPropertyInfoSets, ppDescBuffer));
   });
-}
-
-STDMETHODIMP TOleDbDatasource::SetProperties(ULONG cPropertySets, DBPROPSET rgPropertySets[]) {
-  return SafeCall([&] { OleDbCheckResult(PropertyStorage().SetProperties(cPropertySets, rgPropertySets, false)); });
 }
 
 STDMETHODIMP TOleDbDatasource::CreateSession(IUnknown* pUnkOuter, REFIID riid, IUnknown** ppDBSession) {

@@ -32,11 +32,9 @@ class TOleDbDatasource : public TOleDbBase, public IDBProperties, public IDBCrea
   HRESULT DBInitialize();
   HRESULT DBUninitialize();
   // IDBProperties
-  STDMETHODIMP GetProperties(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[], ULONG* pcPropertySets,
-                             DBPROPSET** prgPropertySets) override;
+  ZIB_PROPERTIES_METHODS
   STDMETHODIMP GetPropertyInfo(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[], ULONG* pcPropertyInfoSets,
                                DBPROPINFOSET** prgPropertyInfoSets, OLECHAR** ppDescBuffer) override;
-  STDMETHODIMP SetProperties(ULONG cPropertySets, DBPROPSET rgPropertySets[]) override;
   // IDBCreateSession
   STDMETHODIMP CreateSession(IUnknown* pUnkOuter, REFIID riid, IUnknown** ppDBSession) override;
   // IPersist
