@@ -30,6 +30,13 @@ class ZIB_EXPORT EConvertError : public Exception {
   ~EConvertError() override;
 };
 
+// An index outside a string list: "List index out of bounds (<index>)".
+class ZIB_EXPORT EStringListError : public Exception {
+ public:
+  using Exception::Exception;
+  ~EStringListError() override;
+};
+
 // A failed operating-system call: "Win32 Error.  Code: %d.\n%s".
 class ZIB_EXPORT EOSError : public Exception {
  public:

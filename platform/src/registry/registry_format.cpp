@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "winreg.h"
+#include "zibexceptions.h"
 #include "zibtext.h"
 
 namespace zib::registry {
@@ -143,8 +144,8 @@ void AppendKey(std::string& out, const RegKey& key, KeyPath& path, bool writeLin
 
 // ---- reading
 
-struct ParseError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct ParseError : Exception {
+  using Exception::Exception;
 };
 
 class LineReader {

@@ -5,3 +5,4 @@ Exception::~Exception() = default;
 EDatabaseError::~EDatabaseError() = default;
 EConvertError::~EConvertError() = default;
 EOSError::~EOSError() = default;
+EStringListError::~EStringListError() = default;

@@ -1,7 +1,7 @@
 // Text line lists with change events.
 #include "zibstringlist.h"
 
-#include <stdexcept>
+#include "zibexceptions.h"
 
 template <typename F>
 void TStringList::Change(F&& apply) {
@@ -24,12 +24,12 @@ void TStringList::Add(const std::string& line) {
 }
 
 void TStringList::Put(int index, const std::string& line) {
-  if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count()) throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
   Change([&] { FLines[static_cast<size_t>(index)] = line; });
 }
 
 void TStringList::Delete(int index) {
-  if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count()) throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
   Change([&] { FLines.erase(FLines.begin() + index); });
 }
 
