@@ -2,7 +2,7 @@
 #include "OleDbColumns.h"
 
 #include "OleDbErrors.h"
-#include "OleDbTypeSizes.h"
+#include "zibtypesizes.h"
 #include "zibtext.h"
 
 DBLENGTH TOleDbColumn::ReportedSize() const {

@@ -19,5 +19,5 @@
 #include "OleDbRowsetEvents.h"
 #include "OleDbSchemas.h"
 #include "OleDbSession.h"
-#include "OleDbTypeSizes.h"
 #include "OleDbVariant.h"
+#include "zibtypesizes.h"

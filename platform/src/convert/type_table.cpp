@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "zibtypesizes.h"
+
 namespace zib::convert {
 namespace {
 
@@ -27,46 +29,45 @@ constexpr uint64_t kAll = (uint64_t(1) << tiCount) - 1;
 
 struct TypeRecord {
   DBTYPE Type;
-  DBLENGTH FixedSize;  // 0: variable length
   uint64_t Targets;
   bool PlainCopy = false;  // every bit pattern is a valid value: same-type conversion is a copy
 };
 
 constexpr TypeRecord kTypes[tiCount] = {
-    {DBTYPE_EMPTY, 0, kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiBytes) | Bit(tiVariant) | kNothing},
-    {DBTYPE_NULL, 0, kAll},
-    {DBTYPE_I1, 1, kCommon, true},
-    {DBTYPE_I2, 2, kCommon, true},
-    {DBTYPE_I4, 4, kCommon | Bit(tiBytes), true},
-    {DBTYPE_I8, 8, kCommon | Bit(tiBytes) | Bit(tiFiletime), true},
-    {DBTYPE_UI1, 1, kCommon, true},
-    {DBTYPE_UI2, 2, kCommon, true},
-    {DBTYPE_UI4, 4, kCommon | Bit(tiBytes), true},
-    {DBTYPE_UI8, 8, kCommon | Bit(tiBytes) | Bit(tiFiletime), true},
-    {DBTYPE_R4, 4, kCommon, true},
-    {DBTYPE_R8, 8, kCommon, true},
-    {DBTYPE_CY, 8, kCommon, true},
-    {DBTYPE_DECIMAL, 16, kCommon},
-    {DBTYPE_NUMERIC, 19, kCommon},
-    {DBTYPE_VARNUMERIC, 0, kCommon},
-    {DBTYPE_BOOL, 2, kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiVariant) | kNothing},
-    {DBTYPE_DATE, 8, kCommon | Bit(tiFiletime), true},
-    {DBTYPE_DBDATE, 6,
+    {DBTYPE_EMPTY, kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiBytes) | Bit(tiVariant) | kNothing},
+    {DBTYPE_NULL, kAll},
+    {DBTYPE_I1, kCommon, true},
+    {DBTYPE_I2, kCommon, true},
+    {DBTYPE_I4, kCommon | Bit(tiBytes), true},
+    {DBTYPE_I8, kCommon | Bit(tiBytes) | Bit(tiFiletime), true},
+    {DBTYPE_UI1, kCommon, true},
+    {DBTYPE_UI2, kCommon, true},
+    {DBTYPE_UI4, kCommon | Bit(tiBytes), true},
+    {DBTYPE_UI8, kCommon | Bit(tiBytes) | Bit(tiFiletime), true},
+    {DBTYPE_R4, kCommon, true},
+    {DBTYPE_R8, kCommon, true},
+    {DBTYPE_CY, kCommon, true},
+    {DBTYPE_DECIMAL, kCommon},
+    {DBTYPE_NUMERIC, kCommon},
+    {DBTYPE_VARNUMERIC, kCommon},
+    {DBTYPE_BOOL, kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiVariant) | kNothing},
+    {DBTYPE_DATE, kCommon | Bit(tiFiletime), true},
+    {DBTYPE_DBDATE,
      Bit(tiDate) | Bit(tiDBDate) | Bit(tiDBTimestamp) | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
-    {DBTYPE_DBTIME, 6,
+    {DBTYPE_DBTIME,
      Bit(tiDate) | Bit(tiDBTime) | Bit(tiDBTimestamp) | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
-    {DBTYPE_DBTIMESTAMP, 16, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
-    {DBTYPE_FILETIME, 8,
+    {DBTYPE_DBTIMESTAMP, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
+    {DBTYPE_FILETIME,
      kDates | Bit(tiFiletime) | Bit(tiI8) | Bit(tiUI8) | kStrings | Bit(tiVariant) | kNothing},
-    {DBTYPE_STR, 0, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
-    {DBTYPE_WSTR, 0, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
-    {DBTYPE_BSTR, sizeof(BSTR), kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
-    {DBTYPE_BYTES, 0, Bit(tiBytes) | kStrings | Bit(tiGuid) | Bit(tiVariant) | kNothing},
-    {DBTYPE_GUID, sizeof(GUID), Bit(tiGuid) | Bit(tiBytes) | kStrings | Bit(tiVariant) | kNothing, true},
-    {DBTYPE_VARIANT, sizeof(VARIANT), kAll},
-    {DBTYPE_ERROR, sizeof(SCODE), Bit(tiError) | Bit(tiVariant) | kNothing, true},
-    {DBTYPE_IUNKNOWN, sizeof(IUnknown*), Bit(tiUnknown) | Bit(tiDispatch) | Bit(tiVariant) | kNothing},
-    {DBTYPE_IDISPATCH, sizeof(IUnknown*), Bit(tiUnknown) | Bit(tiDispatch) | Bit(tiVariant) | kNothing},
+    {DBTYPE_STR, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
+    {DBTYPE_WSTR, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
+    {DBTYPE_BSTR, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
+    {DBTYPE_BYTES, Bit(tiBytes) | kStrings | Bit(tiGuid) | Bit(tiVariant) | kNothing},
+    {DBTYPE_GUID, Bit(tiGuid) | Bit(tiBytes) | kStrings | Bit(tiVariant) | kNothing, true},
+    {DBTYPE_VARIANT, kAll},
+    {DBTYPE_ERROR, Bit(tiError) | Bit(tiVariant) | kNothing, true},
+    {DBTYPE_IUNKNOWN, Bit(tiUnknown) | Bit(tiDispatch) | Bit(tiVariant) | kNothing},
+    {DBTYPE_IDISPATCH, Bit(tiUnknown) | Bit(tiDispatch) | Bit(tiVariant) | kNothing},
 };
 
 constexpr uint8_t kNoIndex = 0xFF;
@@ -105,8 +106,11 @@ bool IsArrayElementType(DBTYPE type) {
 }  // namespace
 
 DBLENGTH FixedSizeOf(DBTYPE type) {
-  uint8_t i = IndexOf(type);
-  return i == kNoIndex ? 0 : kTypes[i].FixedSize;
+  // The 7 bytes of VARNUMERIC are what a column reserves; a converted value
+  // is as long as its digits need.
+  if (IndexOf(type) == kNoIndex || type == DBTYPE_VARNUMERIC) return 0;
+  int32_t size = DBTypeFixedSize(type);
+  return size > 0 ? static_cast<DBLENGTH>(size) : 0;
 }
 
 bool IsPlainCopy(DBTYPE type) {

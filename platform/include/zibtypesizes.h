@@ -1,9 +1,15 @@
 // The fixed byte size of each DBTYPE in a row buffer; -1 for variable length.
+// The one table: the provider framework sizes columns by it and the
+// conversion library the values it writes.
 #pragma once
 
 #include <cstdint>
 
 #include "oledb.h"
+
+// A type code between DBTYPE_HCHAPTER and DBTYPE_PROPVARIANT that the
+// standard headers leave unnamed; the table gives it 8 bytes.
+inline constexpr DBTYPE DBTYPE_UNNAMED_137 = 137;
 
 struct TDBTypeSize {
   DBTYPE Type;
@@ -32,7 +38,7 @@ inline constexpr TDBTypeSize DBTypeSizes[] = {
     {DBTYPE_I8, 8},
     {DBTYPE_UI8, 8},
     {DBTYPE_FILETIME, 8},
-    {137, 8},
+    {DBTYPE_UNNAMED_137, 8},
     {DBTYPE_DBDATE, 6},
     {DBTYPE_DBTIME, 6},
     {DBTYPE_VARNUMERIC, 7},
