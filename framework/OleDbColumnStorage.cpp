@@ -7,6 +7,7 @@
 #include "OleDbErrors.h"
 #include "OleDbSchemas.h"
 #include "oledberr.h"
+#include "ziboledb.h"
 #include "zibtext.h"
 
 TOleDbColumnStorage::TOleDbColumnStorage(std::unique_ptr<TOleDbColumns> columns)
@@ -81,6 +82,5 @@ HRESULT TOleDbColumnStorage::MapColumnIDs(DBORDINAL cColumnIDs, const DBID rgCol
     rgColumns[i] = column ? column->Ordinal : DB_INVALIDCOLUMN;
     if (column) ++found;
   }
-  if (found == 0) return DB_E_ERRORSOCCURRED;
-  return found < cColumnIDs ? DB_S_ERRORSOCCURRED : S_OK;
+  return zib::ErrorsOccurredResult(cColumnIDs - found, cColumnIDs);
 }

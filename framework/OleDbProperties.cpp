@@ -7,6 +7,7 @@
 #include "OleDbErrors.h"
 #include "OleDbPropertyCatalog.h"
 #include "windows.h"
+#include "ziboledb.h"
 #include "zibtext.h"
 
 namespace {
@@ -68,9 +69,8 @@ void TraceNotSupported(DBPROPID propID) { OutputDebugStringA(PropertyNotSupporte
 // The result of an operation over many properties.
 HRESULT ArrayResult(size_t total, size_t failed, bool requiredFailed, bool failOnRequired) {
   if (total == 0) return S_OK;
-  if (failed == total) return DB_E_ERRORSOCCURRED;
   if (failOnRequired && requiredFailed) return DB_E_ERRORSOCCURRED;
-  return failed ? DB_S_ERRORSOCCURRED : S_OK;
+  return zib::ErrorsOccurredResult(failed, total);
 }
 
 std::string KeyText(const VARIANT& key) {
@@ -404,8 +404,7 @@ HRESULT TOleDbPropertyStorage::GetProperties(ULONG count, const DBPROPIDSET idSe
   *setCount = filled;
   *sets = out;
   if (!anyRequestedSet) return S_OK;
-  if (failed == requested) return DB_E_ERRORSOCCURRED;
-  return failed ? DB_S_ERRORSOCCURRED : S_OK;
+  return zib::ErrorsOccurredResult(failed, requested);
 }
 
 HRESULT TOleDbPropertyStorage::GetPropertyInfo(ULONG count, const DBPROPIDSET idSets[], ULONG* infoCount,
@@ -489,8 +488,7 @@ HRESULT TOleDbPropertyStorage::GetPropertyInfo(ULONG count, const DBPROPIDSET id
   if (descriptions) *descriptions = block;
   else CoTaskMemFree(block);
   if (!anyRequestedSet) return S_OK;
-  if (failed == requested) return DB_E_ERRORSOCCURRED;
-  return failed ? DB_S_ERRORSOCCURRED : S_OK;
+  return zib::ErrorsOccurredResult(failed, requested);
 }
 
 bool TOleDbPropertyStorage::CheckAndStore(TOleDbProperty* property, const VARIANT& value, DBPROPSTATUS& status) {

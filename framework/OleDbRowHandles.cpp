@@ -6,6 +6,7 @@
 
 #include "OleDbAssert.h"
 #include "OleDbErrors.h"
+#include "ziboledb.h"
 
 TOleDbRowHandle::TOleDbRowHandle(TOleDbRowHandles* parent, uint32_t rowData) : FParent(parent), FRowData(rowData) {
   OleDbAssert(parent != nullptr, "RowHandle parent must be defined");
@@ -106,6 +107,5 @@ HRESULT TOleDbRowHandleStorage::AddOrReleaseRows(DBCOUNTITEM count, const HROW r
     if (refCounts) refCounts[i] = refCount;
     if (statuses) statuses[i] = DBROWSTATUS_S_OK;
   }
-  if (found == 0) return DB_E_ERRORSOCCURRED;
-  return found < count ? DB_S_ERRORSOCCURRED : S_OK;
+  return zib::ErrorsOccurredResult(count - found, count);
 }

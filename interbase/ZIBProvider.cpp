@@ -51,12 +51,6 @@ constexpr int ConnectionDialect = 3;
 
 std::string PropertyText(const TOleVariant& value) { return zib::Utf16ToUtf8(VariantText(value)); }
 
-// User names go to the server in upper case (letters of ASCII only).
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 }  // namespace
 
@@ -84,7 +78,7 @@ void TZIBProvider::InitProperties() {
 void TZIBProvider::Connect() {
   const TOleDbPropertyStorage& storage = PropertyStorage();
   std::string values[cvCount];
-  values[cvUser] = UpperCase(PropertyText(storage.GetValueOrRaise(psDBInit, DBPROP_AUTH_USERID)));
+  values[cvUser] = zib::AsciiUpperCase(PropertyText(storage.GetValueOrRaise(psDBInit, DBPROP_AUTH_USERID)));
   values[cvPassword] = PropertyText(storage.GetValueOrRaise(psDBInit, DBPROP_AUTH_PASSWORD));
   if (values[cvUser].empty() || values[cvPassword].empty()) OleDbError(ConnectRefused, CredentialsMissing);
   std::string datasource = PropertyText(storage.GetValueOrRaise(psDBInit, DBPROP_INIT_DATASOURCE));
