@@ -5,6 +5,7 @@
 #include <string>
 
 #include "OleDbErrors.h"
+#include "OleDbMessages.h"
 #include "OleDbSchemas.h"
 #include "oledberr.h"
 #include "ziboledb.h"
@@ -12,11 +13,11 @@
 
 TOleDbColumnStorage::TOleDbColumnStorage(std::unique_ptr<TOleDbColumns> columns)
     : FOwnedColumns(std::move(columns)), FColumns(FOwnedColumns.get()), FRowsetClass(SchemaRowsetClass()) {
-  if (!FColumns) OleDbError(E_FAIL, "Columns must be defined");
+  if (!FColumns) OleDbError(E_FAIL, OleDbMessage(omColumnsUndefined));
 }
 
 void TOleDbColumnStorage::SetColumns(TOleDbColumns* columns) {
-  if (!columns) OleDbError(E_FAIL, "Columns must be defined");
+  if (!columns) OleDbError(E_FAIL, OleDbMessage(omColumnsUndefined));
   if (columns == FColumns) return;
   FColumns = columns;
   // Freed only now: the new columns may have been made from the old ones.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "OleDbErrors.h"
+#include "OleDbMessages.h"
 #include "zibtext.h"
 
 namespace {
@@ -60,10 +61,10 @@ DBKIND TOleDbDBID::DBKind() const { return kDBKindOfKind[Kind & 7]; }
 
 void TOleDbDBID::SetDBID(const DBID& id) {
   Clear();
-  if (!ValidKind(id.eKind)) OleDbError(E_FAIL, "Invalid DBID format");
+  if (!ValidKind(id.eKind)) OleDbError(E_FAIL, OleDbMessage(omInvalidDBIDFormat));
   const TKindParts& parts = kParts[id.eKind];
   // A PGUID kind whose pointer is null carries no GUID to copy.
-  if (parts.PGuid && !id.uGuid.pguid) OleDbError(E_FAIL, "Invalid DBID format");
+  if (parts.PGuid && !id.uGuid.pguid) OleDbError(E_FAIL, OleDbMessage(omInvalidDBIDFormat));
   if (parts.Guid) Guid = id.uGuid.guid;
   if (parts.PGuid) Guid = *id.uGuid.pguid;
   if (parts.Name) Name = zib::Utf16ToUtf8(id.uName.pwszName);

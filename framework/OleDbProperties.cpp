@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "OleDbErrors.h"
+#include "OleDbMessages.h"
 #include "OleDbPropertyCatalog.h"
 #include "windows.h"
 #include "ziboledb.h"
@@ -91,7 +92,7 @@ BYTE PropertySetIndex(REFGUID setGUID) {
 std::string PropertyNotSupportedText(DBPROPID propID) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%X", propID);
-  return std::string("Esta propriedade não é suportada* PropID=") + hex;
+  return OleDbMessage(omPropertyNotSupported, {hex});
 }
 
 TOleVariant ReportedValue(const TOleDbProperty& property) {
@@ -147,7 +148,7 @@ TOleDbPropertySet* TOleDbPropertySets::GetOrAdd(REFGUID setGUID) {
 // ---- Storage: declaring and single values --------------------------------------------
 
 TOleDbPropertyStorage::TOleDbPropertyStorage(std::unique_ptr<TOleDbPropertySets> sets) : FSets(std::move(sets)) {
-  if (!FSets) OleDbError(E_FAIL, "PropertySets must be defined");
+  if (!FSets) OleDbError(E_FAIL, OleDbMessage(omPropertySetsUndefined));
 }
 
 TOleDbProperty* TOleDbPropertyStorage::DeclareProperty(TOleDbPropertySet* set, DBPROPID propID, bool keepDefault) {
@@ -155,7 +156,7 @@ TOleDbProperty* TOleDbPropertyStorage::DeclareProperty(TOleDbPropertySet* set, D
   if (!record) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%x", propID);
-    OleDbError(E_FAIL, std::string("Property default information must be defined. PropID=") + hex);
+    OleDbError(E_FAIL, OleDbMessage(omPropertyDefaultUndefined, {hex}));
   }
   TOleVariant value = PropertyDefaultValue(*record);
   TOleDbProperty* property = set->Find(propID);
@@ -222,7 +223,7 @@ bool TOleDbPropertyStorage::SetValue(REFGUID setGUID, const VARIANT& key, const 
 
 TOleVariant TOleDbPropertyStorage::GetValueOrRaise(BYTE setIndex, const VARIANT& key) const {
   TOleVariant value;
-  if (!GetValue(setIndex, key, &value)) OleDbError(E_FAIL, "Esta propriedade não é suportada* PropID=" + KeyText(key));
+  if (!GetValue(setIndex, key, &value)) OleDbError(E_FAIL, OleDbMessage(omPropertyNotSupported, {KeyText(key)}));
   return value;
 }
 
@@ -235,7 +236,7 @@ TOleVariant TOleDbPropertyStorage::GetValueOrRaise(BYTE setIndex, std::u16string
 }
 
 void TOleDbPropertyStorage::SetValueOrRaise(BYTE setIndex, const VARIANT& key, const VARIANT& value) {
-  if (!SetValue(setIndex, key, value)) OleDbError(E_FAIL, "Esta propriedade não é suportada* PropID=" + KeyText(key));
+  if (!SetValue(setIndex, key, value)) OleDbError(E_FAIL, OleDbMessage(omPropertyNotSupported, {KeyText(key)}));
 }
 
 void TOleDbPropertyStorage::SetValueOrRaise(BYTE setIndex, DBPROPID propID, const VARIANT& value) {

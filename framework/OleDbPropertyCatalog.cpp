@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "OleDbErrors.h"
+#include "OleDbMessages.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ TOleVariant PropertyDefaultValue(const TPropertyRecord& record) {
       value.vt = VT_UI1;
       value.bVal = static_cast<BYTE>(record.Number);
       break;
-    default: throw Exception("Unsupported property data type");
+    default: throw Exception(OleDbMessage(omUnsupportedPropertyType));
   }
   return value;
 }

@@ -12,6 +12,7 @@
 #include "OleDbEventStorage.h"
 #include "OleDbExecParams.h"
 #include "OleDbHandleMap.h"
+#include "OleDbMessages.h"
 #include "OleDbPendingRows.h"
 #include "OleDbProperties.h"
 #include "OleDbPropertyCatalog.h"

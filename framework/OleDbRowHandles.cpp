@@ -6,6 +6,7 @@
 
 #include "OleDbAssert.h"
 #include "OleDbErrors.h"
+#include "OleDbMessages.h"
 #include "ziboledb.h"
 
 TOleDbRowHandle::TOleDbRowHandle(TOleDbRowHandles* parent, uint32_t rowData) : FParent(parent), FRowData(rowData) {
@@ -45,7 +46,7 @@ uint32_t TOleDbRowHandles::NewHandle() {
 TOleDbRowHandle* TOleDbRowHandles::CreateHandle(uint32_t rowData) { return new TOleDbRowHandle(this, rowData); }
 
 TOleDbRowHandle* TOleDbRowHandles::HandleAt(size_t index) const {
-  OleDbAssert(index < FHandles.Count(), "Row handle index out of bounds");
+  OleDbAssert(index < FHandles.Count(), OleDbMessageText(omRowHandleIndexOutOfBounds).data());
   return std::next(FHandles.begin(), ptrdiff_t(index))->second;
 }
 
@@ -89,7 +90,7 @@ void TOleDbRowHandles::Clear() {
 
 TOleDbRowHandleStorage::TOleDbRowHandleStorage(std::unique_ptr<TOleDbRowHandles> rowHandles)
     : FRowHandles(std::move(rowHandles)) {
-  if (!FRowHandles) OleDbError(E_FAIL, "RowHandles must be defined");
+  if (!FRowHandles) OleDbError(E_FAIL, OleDbMessage(omRowHandlesUndefined));
 }
 
 HRESULT TOleDbRowHandleStorage::AddOrReleaseRows(DBCOUNTITEM count, const HROW rows[], bool add,

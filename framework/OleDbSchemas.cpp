@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "OleDbMessages.h"
+
 namespace {
 
 struct TSchemaInfo {
@@ -99,7 +101,7 @@ TOleDbSchema* TOleDbSchemas::Find(REFGUID schemaGUID) const {
 
 TOleDbSchemaStorage::TOleDbSchemaStorage(std::unique_ptr<TOleDbSchemas> schemas, TSchemaHandler handler)
     : FSchemas(std::move(schemas)), FHandler(std::move(handler)) {
-  if (!FSchemas) OleDbError(E_FAIL, "Schemas devem ser definidos*");
+  if (!FSchemas) OleDbError(E_FAIL, OleDbMessage(omSchemasUndefined));
   InitSchemas();
   FRowsetClass = SchemaRowsetClass();
 }
@@ -147,7 +149,7 @@ HRESULT TOleDbSchemaStorage::GetRowset(TOleDbBase* owner, IUnknown* pUnkOuter, R
   std::vector<TOleVariant> restrictions(rgRestrictions, rgRestrictions + cRestrictions);
   IOleDbRowsetData* data = nullptr;
   FHandler(*schema, restrictions, data);
-  if (!data) OleDbError(E_FAIL, "Incapaz de inicializar informação de schemas*");
+  if (!data) OleDbError(E_FAIL, OleDbMessage(omSchemaInfoUnavailable));
   CheckAggregation(pUnkOuter, riid);
   // The property sets are checked where they are applied to the new rowset.
   if (cPropertySets > 0 && !rgPropertySets) OleDbError(E_INVALIDARG);
