@@ -2,7 +2,7 @@
 // rules, initialisation states, sessions, error objects and interface traces.
 #include <cstring>
 
-#include "ProviderFixture.h"
+#include "provider_fixture.h"
 #include "oaidl.h"
 #include "zibdebug.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ProviderFixture.h"
+#include "provider_fixture.h"
 #include "winreg.h"
 #include "zibtext.h"
 

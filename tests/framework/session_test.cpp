@@ -1,6 +1,6 @@
 // The session as a consumer sees it: its data source, session properties,
 // the schema list and the argument checks of table and schema rowsets.
-#include "ProviderFixture.h"
+#include "provider_fixture.h"
 #include "oaidl.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // one connection while initialised and none otherwise.
 #include <memory>
 
-#include "ConnectionFixture.h"
+#include "connection_fixture.h"
 #include "zibtext.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // the password sent exactly as given.
 #include <memory>
 
-#include "ConnectionFixture.h"
+#include "connection_fixture.h"
 #include "TestServer.h"
 #include "zibtext.h"
 

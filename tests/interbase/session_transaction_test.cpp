@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ConnectionFixture.h"
+#include "connection_fixture.h"
 #include "zibtext.h"
 
 namespace {

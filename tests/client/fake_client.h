@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "FakeClientControl.h"
+#include "fake_client_control.h"
 #include "IBClientLibrary.h"
 
 struct FakeClient {

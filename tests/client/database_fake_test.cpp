@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "FakeClient.h"
+#include "fake_client.h"
 #include "IBBase.h"
 #include "IBDatabase.h"
 #include "IBErrors.h"

@@ -1,5 +1,5 @@
 // The shared fixture of the provider tests.
-#include "ProviderFixture.h"
+#include "provider_fixture.h"
 
 #include <unistd.h>
 

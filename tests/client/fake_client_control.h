@@ -1,4 +1,4 @@
-// The control calls of the tests' fake client library (FakeClientLibrary.cpp)
+// The control calls of the tests' fake client library (fake_client_library.cpp)
 // and a handle on them for the tests, which reach the loaded fake by name.
 #pragma once
 

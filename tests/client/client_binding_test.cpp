@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeClient.h"
+#include "fake_client.h"
 #include "IBDatabase.h"
 #include "IBErrors.h"
 #include "IBStatus.h"

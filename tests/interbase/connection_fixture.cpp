@@ -1,4 +1,4 @@
-#include "ConnectionFixture.h"
+#include "connection_fixture.h"
 
 using zib::test::TestDatabase;
 

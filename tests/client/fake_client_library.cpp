@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeClientControl.h"
+#include "fake_client_control.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ProviderFixture.h"
+#include "provider_fixture.h"
 #include "TestDatabase.h"
 #include "transact.h"
 
