@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "client_error_fixture.h"
 #include "fake_client.h"
 #include "IBBase.h"
 #include "IBDatabase.h"
@@ -32,16 +33,6 @@ class DatabaseFake : public ::testing::Test {
     db->SetLoginPrompt(false);
     db->SetParams({"user_name=SYSDBA", "password=pw"});
     return db;
-  }
-
-  template <typename F>
-  int ClientErrorOf(F&& Action) {
-    try {
-      Action();
-    } catch (const EIBClientError& e) {
-      return e.SQLCode;
-    }
-    return -1;
   }
 
   // Dispatches the thread's messages until Done or the time runs out;

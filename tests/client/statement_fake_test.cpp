@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client_error_fixture.h"
 #include "fake_client.h"
 #include "IBDatabase.h"
 #include "IBErrors.h"
@@ -62,16 +63,6 @@ class StatementFake : public ::testing::Test {
       return e.what();
     }
     return "no error";
-  }
-
-  template <typename F>
-  int ClientErrorOf(F&& Action) {
-    try {
-      Action();
-    } catch (const EIBClientError& e) {
-      return e.SQLCode;
-    }
-    return -1;
   }
 
   FakeClient fake;

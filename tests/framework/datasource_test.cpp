@@ -469,7 +469,7 @@ TEST_F(DatasourceTest, ErrorObjectsExactlyForFailuresWithAMessage) {
       {session.Get(), &IID_IDBCreateCommand, S_FALSE},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(GuidText(*c.Iid));
+    SCOPED_TRACE(GUIDToString(*c.Iid));
     Ptr<ISupportErrorInfo> support;
     ASSERT_EQ(c.Object->QueryInterface(IID_ISupportErrorInfo, support.OutVoid()), S_OK);
     EXPECT_EQ(support->InterfaceSupportsErrorInfo(*c.Iid), c.Expected);
@@ -490,10 +490,10 @@ TEST_F(DatasourceTest, UnansweredInterfaceRequestsWriteOneDebuggerLine) {
   };
   const Case cases[] = {
       {"data source, unknown interface", datasource.Get(), &IID_IRowset, E_NOINTERFACE,
-       {"Datasource QI Fail: " + GuidText(IID_IRowset)}},
+       {"Datasource QI Fail: " + GUIDToString(IID_IRowset)}},
       {"data source, its own interface", datasource.Get(), &IID_IPersist, S_OK, {}},
       {"session, unknown interface", session.Get(), &IID_IDBInitialize, E_NOINTERFACE,
-       {"Session QI Fail: " + GuidText(IID_IDBInitialize)}},
+       {"Session QI Fail: " + GUIDToString(IID_IDBInitialize)}},
       {"session, offered optional interface", session.Get(), &IID_IDBSchemaRowset, S_OK, {}},
   };
   for (const Case& c : cases) {

@@ -21,12 +21,6 @@ std::unique_ptr<zib::test::TestDatabase> Database;
 
 std::string Utf8(const OLECHAR* text) { return zib::Utf16ToUtf8(text); }
 
-std::string GuidText(REFGUID guid) {
-  OLECHAR text[CHARS_IN_GUID];
-  StringFromGUID2(guid, text, CHARS_IN_GUID);
-  return Utf8(text);
-}
-
 std::string ProviderTest::ModulePath() { return ZIB_PROVIDER_MODULE; }
 
 void ProviderTest::SetUpTestSuite() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "comobj.h"
 #include "objbase.h"
 #include "oledb.h"
 #include "windows.h"
@@ -52,7 +53,6 @@ struct Variant : VARIANT {
 };
 
 std::string Utf8(const OLECHAR* text);
-std::string GuidText(REFGUID guid);
 
 class ProviderTest : public ::testing::Test {
  protected:
