@@ -18,7 +18,7 @@ void FillStatus(std::initializer_list<intptr_t> Words) {
   std::copy(Words.begin(), Words.end(), status);
 }
 
-TEST(ClientBinding, ServerErrorJoinsTheInterpretedMessages) {
+TEST(ClientBindingTest, ServerErrorJoinsTheInterpretedMessages) {
   FakeClient fake = FakeClient::Use(FAKE_CLIENT_FULL);
   struct Case {
     const char* Name;
@@ -55,7 +55,7 @@ TEST(ClientBinding, ServerErrorJoinsTheInterpretedMessages) {
   }
 }
 
-TEST(ClientBinding, StatusHasCodeWalksTheClusters) {
+TEST(ClientBindingTest, StatusHasCodeWalksTheClusters) {
   static const char text[] = "x";
   const intptr_t pointerWord = reinterpret_cast<intptr_t>(text);
   // A counted string's pointer sits where a code would in a two-word cluster.
@@ -71,7 +71,7 @@ TEST(ClientBinding, StatusHasCodeWalksTheClusters) {
   EXPECT_FALSE(StatusHasCode({0}));
 }
 
-TEST(ClientBinding, ClientErrorsCarryTheirNumberAndMessage) {
+TEST(ClientBindingTest, ClientErrorsCarryTheirNumberAndMessage) {
   struct Case {
     TIBClientErrorCode Code;
     std::vector<TFormatArg> Args;
@@ -104,7 +104,7 @@ TEST(ClientBinding, ClientErrorsCarryTheirNumberAndMessage) {
   EXPECT_TRUE(ClientErrorTable[2].empty());  // reserved
 }
 
-TEST(ClientBinding, VersionFiveLibraryGetsSubstitutes) {
+TEST(ClientBindingTest, VersionFiveLibraryGetsSubstitutes) {
   FakeClient::Use(FAKE_CLIENT_FULL);
   EXPECT_EQ(ClientVersion(), 6);
 
@@ -144,7 +144,7 @@ TEST(ClientBinding, VersionFiveLibraryGetsSubstitutes) {
   EXPECT_EQ(fake.fake_open_attachments(), 0);
 }
 
-TEST(ClientBinding, MissingLibraryIsClientErrorOneOnEveryAttempt) {
+TEST(ClientBindingTest, MissingLibraryIsClientErrorOneOnEveryAttempt) {
   SetClientLibraryPath("/nonexistent/libfbclient-missing.so");
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
@@ -165,7 +165,7 @@ TEST(ClientBinding, MissingLibraryIsClientErrorOneOnEveryAttempt) {
 
 // The binding never keeps a half-bound table: each attempt reports the
 // missing entry point again.
-TEST(ClientBinding, MissingEntryPointIsTheSystemError) {
+TEST(ClientBindingTest, MissingEntryPointIsTheSystemError) {
   SetClientLibraryPath(FAKE_CLIENT_MISSING);
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);

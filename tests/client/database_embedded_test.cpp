@@ -20,7 +20,7 @@ namespace {
 using zib::test::TestDatabase;
 using Clock = std::chrono::steady_clock;
 
-class DatabaseEmbedded : public ::testing::Test {
+class DatabaseEmbeddedTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { SetClientLibraryPath(""); }
 
@@ -59,7 +59,7 @@ class DatabaseEmbedded : public ::testing::Test {
   std::unique_ptr<TestDatabase> file;
 };
 
-TEST_F(DatabaseEmbedded, CommitRollbackAndRetaining) {
+TEST_F(DatabaseEmbeddedTest, CommitRollbackAndRetaining) {
   auto db = Connect();
   EXPECT_TRUE(db->Connected());
   EXPECT_EQ(db->DBSQLDialect(), 3);
@@ -94,7 +94,7 @@ TEST_F(DatabaseEmbedded, CommitRollbackAndRetaining) {
   EXPECT_EQ(Rows(), "3");
 }
 
-TEST_F(DatabaseEmbedded, TwoTransactionsOnOneDatabase) {
+TEST_F(DatabaseEmbeddedTest, TwoTransactionsOnOneDatabase) {
   auto db = Connect();
   TIBTransaction first(db.get()), second(db.get());
   first.SetDefaultDatabase(db.get());
@@ -109,7 +109,7 @@ TEST_F(DatabaseEmbedded, TwoTransactionsOnOneDatabase) {
   EXPECT_EQ(*file->Query("select sum(i) from t")[0][0], "1");
 }
 
-TEST_F(DatabaseEmbedded, OneTransactionOverTwoDatabases) {
+TEST_F(DatabaseEmbeddedTest, OneTransactionOverTwoDatabases) {
   auto other = TestDatabase::CreateEmbedded("create table t (i integer);");
   auto db1 = Connect();
   TIBDatabase db2;
@@ -127,7 +127,7 @@ TEST_F(DatabaseEmbedded, OneTransactionOverTwoDatabases) {
   EXPECT_EQ(*other.Query("select count(*) from t")[0][0], "1");
 }
 
-TEST_F(DatabaseEmbedded, DialectOneDatabaseLowersTheDialect) {
+TEST_F(DatabaseEmbeddedTest, DialectOneDatabaseLowersTheDialect) {
   zib::test::DatabaseOptions options;
   options.dialect = 1;
   file = std::make_unique<TestDatabase>(TestDatabase::CreateEmbedded("", options));
@@ -143,7 +143,7 @@ TEST_F(DatabaseEmbedded, DialectOneDatabaseLowersTheDialect) {
   EXPECT_EQ(warnings, 1);
 }
 
-TEST_F(DatabaseEmbedded, ServerMessagesReachTheCaller) {
+TEST_F(DatabaseEmbeddedTest, ServerMessagesReachTheCaller) {
   struct Case {
     const char* Name;
     std::string DatabaseName;
@@ -174,7 +174,7 @@ TEST_F(DatabaseEmbedded, ServerMessagesReachTheCaller) {
 
 // An idle transaction ends with its default action between one and two
 // intervals after its last library call, and only while the thread pumps.
-TEST_F(DatabaseEmbedded, IdleTransactionEndsWhilePumping) {
+TEST_F(DatabaseEmbeddedTest, IdleTransactionEndsWhilePumping) {
   constexpr int interval = 200;
   auto db = Connect();
   TIBTransaction tr(db.get());
@@ -200,7 +200,7 @@ TEST_F(DatabaseEmbedded, IdleTransactionEndsWhilePumping) {
   EXPECT_EQ(fired, 2);
 }
 
-TEST_F(DatabaseEmbedded, IdleDatabaseDisconnectsWhilePumping) {
+TEST_F(DatabaseEmbeddedTest, IdleDatabaseDisconnectsWhilePumping) {
   auto db = Connect();
   int fired = 0;
   db->OnIdleTimer = [&](TComponent&) { ++fired; };

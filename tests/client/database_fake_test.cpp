@@ -23,7 +23,7 @@ namespace {
 
 constexpr intptr_t kLockConflict = 335544345;
 
-class DatabaseFake : public ::testing::Test {
+class DatabaseFakeTest : public ::testing::Test {
  protected:
   void SetUp() override { fake = FakeClient::Use(FAKE_CLIENT_FULL); }
 
@@ -54,7 +54,7 @@ class DatabaseFake : public ::testing::Test {
   FakeClient fake;
 };
 
-TEST_F(DatabaseFake, AttachAndStartSendTheBlocks) {
+TEST_F(DatabaseFakeTest, AttachAndStartSendTheBlocks) {
   auto db1 = NewDatabase("one.fdb");
   auto db2 = NewDatabase("two.fdb");
   db1->Open();
@@ -81,7 +81,7 @@ TEST_F(DatabaseFake, AttachAndStartSendTheBlocks) {
   tr.Rollback();
 }
 
-TEST_F(DatabaseFake, BadParameterLineStopsBeforeTheLibrary) {
+TEST_F(DatabaseFakeTest, BadParameterLineStopsBeforeTheLibrary) {
   auto db = NewDatabase();
   db->SetParams({"user_name=SYSDBA", "page_size=4096"});
   for (int attempt = 0; attempt < 2; ++attempt) EXPECT_EQ(ClientErrorOf([&] { db->Open(); }), 11);
@@ -100,7 +100,7 @@ TEST_F(DatabaseFake, BadParameterLineStopsBeforeTheLibrary) {
   EXPECT_EQ(fake.LastBlock("tpb"), std::string("\x03\x02"));
 }
 
-TEST_F(DatabaseFake, RefusedOperationsGiveTheirClientErrors) {
+TEST_F(DatabaseFakeTest, RefusedOperationsGiveTheirClientErrors) {
   auto db = NewDatabase();
   TIBTransaction tr;
   TIBBase link(nullptr);
@@ -144,7 +144,7 @@ TEST_F(DatabaseFake, RefusedOperationsGiveTheirClientErrors) {
   tr.Commit();
 }
 
-TEST_F(DatabaseFake, FailedCallsLeaveNoHandle) {
+TEST_F(DatabaseFakeTest, FailedCallsLeaveNoHandle) {
   struct Case {
     const char* Name;
     const char* Entry;
@@ -192,7 +192,7 @@ TEST_F(DatabaseFake, FailedCallsLeaveNoHandle) {
   EXPECT_EQ(fake.fake_open_attachments(), 0);
 }
 
-TEST_F(DatabaseFake, ForcedEndsNeverRaise) {
+TEST_F(DatabaseFakeTest, ForcedEndsNeverRaise) {
   auto db = NewDatabase();
   db->Open();
   TIBTransaction tr;
@@ -225,7 +225,7 @@ TEST_F(DatabaseFake, ForcedEndsNeverRaise) {
 
 // A retaining default action would keep the transaction open past its
 // database's detach; a forced end finishes it in full instead.
-TEST_F(DatabaseFake, ForcedEndWithRetainingActionEndsTheTransaction) {
+TEST_F(DatabaseFakeTest, ForcedEndWithRetainingActionEndsTheTransaction) {
   for (TTransactionAction action : {TACommitRetaining, TARollbackRetaining}) {
     SCOPED_TRACE(action);
     auto db = NewDatabase();
@@ -243,7 +243,7 @@ TEST_F(DatabaseFake, ForcedEndWithRetainingActionEndsTheTransaction) {
   EXPECT_EQ(fake.fake_call_count("isc_rollback_transaction"), 1);
 }
 
-TEST_F(DatabaseFake, DestroyingEndsAndDetaches) {
+TEST_F(DatabaseFakeTest, DestroyingEndsAndDetaches) {
   auto db = NewDatabase();
   db->Open();
   auto* tr = new TIBTransaction(db.get());  // owned by the database
@@ -264,7 +264,7 @@ TEST_F(DatabaseFake, DestroyingEndsAndDetaches) {
   EXPECT_EQ(fake.fake_open_attachments(), 0);
 }
 
-TEST_F(DatabaseFake, DialectIsReadAndLowered) {
+TEST_F(DatabaseFakeTest, DialectIsReadAndLowered) {
   struct Case {
     const char* Name;
     int Reported;  // 0: the reply lacks the item
@@ -287,7 +287,7 @@ TEST_F(DatabaseFake, DialectIsReadAndLowered) {
   }
 }
 
-TEST_F(DatabaseFake, ConnectEventsAndClientNotices) {
+TEST_F(DatabaseFakeTest, ConnectEventsAndClientNotices) {
   auto db = NewDatabase();
   std::vector<std::string> events;
   db->BeforeConnect = [&](TComponent&) { events.push_back("BeforeConnect"); };
@@ -316,7 +316,7 @@ TEST_F(DatabaseFake, ConnectEventsAndClientNotices) {
   EXPECT_EQ(fake.fake_call_count("isc_rollback_transaction"), 1);
 }
 
-TEST_F(DatabaseFake, DefaultsAndSlotLists) {
+TEST_F(DatabaseFakeTest, DefaultsAndSlotLists) {
   auto db = NewDatabase();
   TIBTransaction* internal = db->InternalTransaction();
   ASSERT_NE(internal, nullptr);
@@ -368,7 +368,7 @@ TEST_F(DatabaseFake, DefaultsAndSlotLists) {
 // Listing a database in a transaction, or a transaction in a database, links
 // both ways: the database's close ends the transaction, and whichever goes
 // first leaves nothing behind in the other's list.
-TEST_F(DatabaseFake, LinkingFromEitherSideListsBoth) {
+TEST_F(DatabaseFakeTest, LinkingFromEitherSideListsBoth) {
   struct Case {
     const char* Name;
     std::function<void(TIBDatabase&, TIBTransaction&)> Link;
@@ -402,7 +402,7 @@ TEST_F(DatabaseFake, LinkingFromEitherSideListsBoth) {
 
 // A component freed on another thread than the one that started its idle
 // timer stops the timer too: its thread gets no further ticks.
-TEST_F(DatabaseFake, IdleTimerStoppedFromAnotherThread) {
+TEST_F(DatabaseFakeTest, IdleTimerStoppedFromAnotherThread) {
   std::unique_ptr<TIBTransaction> tr;
   std::promise<void> started, freed;
   int ticksAfterFree = -1;
@@ -422,7 +422,7 @@ TEST_F(DatabaseFake, IdleTimerStoppedFromAnotherThread) {
 
 // An idle handler's failure has no caller to go to: it stays in the timer's
 // dispatch instead of unwinding through the thread's message loop.
-TEST_F(DatabaseFake, IdleHandlerFailureStaysInTheTimer) {
+TEST_F(DatabaseFakeTest, IdleHandlerFailureStaysInTheTimer) {
   auto db = NewDatabase();
   db->Open();
   db->OnIdleTimer = [](TComponent&) { throw 42; };
@@ -431,7 +431,7 @@ TEST_F(DatabaseFake, IdleHandlerFailureStaysInTheTimer) {
   EXPECT_FALSE(db->Connected());
 }
 
-TEST_F(DatabaseFake, LoginStep) {
+TEST_F(DatabaseFakeTest, LoginStep) {
   auto db = NewDatabase();
   db->SetLoginPrompt(true);
   db->SetParams({"user_name=sysdba"});

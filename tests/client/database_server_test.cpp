@@ -15,7 +15,7 @@ namespace {
 
 using zib::test::TestDatabase;
 
-class DatabaseServer : public ::testing::Test {
+class DatabaseServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ZIB_REQUIRE_SERVER();
@@ -32,7 +32,7 @@ class DatabaseServer : public ::testing::Test {
   }
 };
 
-TEST_F(DatabaseServer, AttachesAsSysdba) {
+TEST_F(DatabaseServerTest, AttachesAsSysdba) {
   auto file = TestDatabase::CreateOnServer();
   auto db = NewDatabase(file, zib::test::kServerPassword);
   db->Open();
@@ -44,7 +44,7 @@ TEST_F(DatabaseServer, AttachesAsSysdba) {
   db->Close();
 }
 
-TEST_F(DatabaseServer, WrongPasswordGivesTheServersMessage) {
+TEST_F(DatabaseServerTest, WrongPasswordGivesTheServersMessage) {
   auto file = TestDatabase::CreateOnServer();
   auto db = NewDatabase(file, "not-the-password");
   try {
@@ -60,7 +60,7 @@ TEST_F(DatabaseServer, WrongPasswordGivesTheServersMessage) {
   EXPECT_FALSE(db->Connected());
 }
 
-TEST_F(DatabaseServer, LoginStepSuppliesThePassword) {
+TEST_F(DatabaseServerTest, LoginStepSuppliesThePassword) {
   auto file = TestDatabase::CreateOnServer();
   TIBDatabase db;
   db.SetDatabaseName(file.ConnectionString());
@@ -73,7 +73,7 @@ TEST_F(DatabaseServer, LoginStepSuppliesThePassword) {
   EXPECT_TRUE(db.Connected());
 }
 
-TEST_F(DatabaseServer, DialectOneDatabaseLowersTheDialect) {
+TEST_F(DatabaseServerTest, DialectOneDatabaseLowersTheDialect) {
   zib::test::DatabaseOptions options;
   options.dialect = 1;
   auto file = TestDatabase::CreateOnServer("", options);

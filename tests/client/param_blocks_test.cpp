@@ -56,7 +56,7 @@ void RunCases(const std::vector<BlockCase>& Cases, Build BuildBlock) {
   }
 }
 
-TEST(ParamBlocks, DatabaseParameterBlock) {
+TEST(ParamBlocksTest, DatabaseParameterBlock) {
   const std::string sysdba = "SYSDBA";
   RunCases(
       {
@@ -81,7 +81,7 @@ TEST(ParamBlocks, DatabaseParameterBlock) {
       BuildDPB);
 }
 
-TEST(ParamBlocks, DatabaseItemNotANumber) {
+TEST(ParamBlocksTest, DatabaseItemNotANumber) {
   try {
     BuildDPB({"num_buffers=many"});
     FAIL() << "no error";
@@ -92,7 +92,7 @@ TEST(ParamBlocks, DatabaseItemNotANumber) {
 
 // A value longer than one length byte can count is cut, so the length and the
 // bytes that follow always agree and no value can smuggle in further items.
-TEST(ParamBlocks, OverlongValueIsCutToItsLengthByte) {
+TEST(ParamBlocksTest, OverlongValueIsCutToItsLengthByte) {
   std::string longName(300, 'x');
   std::vector<char> dpb = BuildDPB({"user_name=" + longName, "password=p"});
   ASSERT_EQ(dpb.size(), 1u + 2 + 255 + 2 + 1);
@@ -103,7 +103,7 @@ TEST(ParamBlocks, OverlongValueIsCutToItsLengthByte) {
   ASSERT_EQ(tpb.size(), 1u + 2 + 255);
 }
 
-TEST(ParamBlocks, TransactionParameterBlock) {
+TEST(ParamBlocksTest, TransactionParameterBlock) {
   RunCases(
       {
           Builds("no lines", {}, ""),

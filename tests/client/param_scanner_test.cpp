@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(ParamScanner, MarkersBecomePositionalAndNamesKeepTheirOrder) {
+TEST(ParamScannerTest, MarkersBecomePositionalAndNamesKeepTheirOrder) {
   struct Case {
     const char* Sql;
     const char* Processed;
@@ -37,7 +37,7 @@ TEST(ParamScanner, MarkersBecomePositionalAndNamesKeepTheirOrder) {
   }
 }
 
-TEST(ParamScanner, MalformedTextRaisesParseErrors) {
+TEST(ParamScannerTest, MalformedTextRaisesParseErrors) {
   struct Case {
     const char* Sql;
     const char* Detail;
@@ -58,7 +58,7 @@ TEST(ParamScanner, MalformedTextRaisesParseErrors) {
   }
 }
 
-TEST(FormatIdentifier, ByDialect) {
+TEST(FormatIdentifierTest, ByDialect) {
   struct Case {
     int Dialect;
     const char* Name;

@@ -30,7 +30,7 @@ create procedure twice (a integer) returns (b integer) as begin b = a * 2; end ^
 set term ; ^
 )";
 
-class StatementEmbedded : public ::testing::Test {
+class StatementEmbeddedTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { SetClientLibraryPath(""); }
 
@@ -82,7 +82,7 @@ void ExpectClientError(F&& Action, int Code, const std::string& Message = {}) {
   }
 }
 
-TEST_F(StatementEmbedded, SelectFetchesEveryRow) {
+TEST_F(StatementEmbeddedTest, SelectFetchesEveryRow) {
   auto sql = Statement("select id, name, code from t order by id");
   sql->Prepare();
   EXPECT_EQ(sql->StatementType(), SQLSelect);
@@ -130,7 +130,7 @@ TEST_F(StatementEmbedded, SelectFetchesEveryRow) {
   EXPECT_EQ(empty->RecordCount(), 0);
 }
 
-TEST_F(StatementEmbedded, OutputColumnsGetUniqueNames) {
+TEST_F(StatementEmbeddedTest, OutputColumnsGetUniqueNames) {
   // The server names both constants CONSTANT.
   auto sql = Statement("select 1, 2, t.id as x, u.id as x, t.name from t join u on u.id = t.id");
   sql->Prepare();
@@ -141,7 +141,7 @@ TEST_F(StatementEmbedded, OutputColumnsGetUniqueNames) {
   EXPECT_EQ(sql->Fields().UniqueRelationName(), "");  // two tables
 }
 
-TEST_F(StatementEmbedded, ParametersByName) {
+TEST_F(StatementEmbeddedTest, ParametersByName) {
   auto insert = Statement("insert into t (id, name, code) values (:id, :\"Name Text\", ?code)");
   ASSERT_EQ(insert->Params().Count(), 3);
   EXPECT_TRUE(insert->Prepared());
@@ -175,7 +175,7 @@ TEST_F(StatementEmbedded, ParametersByName) {
   EXPECT_EQ(Rows(*select), (std::vector<std::string>{"1:one", "2:two"}));
 }
 
-TEST_F(StatementEmbedded, RowsAffectedByStatementType) {
+TEST_F(StatementEmbeddedTest, RowsAffectedByStatementType) {
   struct Case {
     const char* Sql;
     uint8_t Type;
@@ -199,7 +199,7 @@ TEST_F(StatementEmbedded, RowsAffectedByStatementType) {
   EXPECT_EQ(*file->Query("select count(*) from rdb$relations where rdb$relation_name = 'V'")[0][0], "1");
 }
 
-TEST_F(StatementEmbedded, ExecuteProcedureFillsFields) {
+TEST_F(StatementEmbeddedTest, ExecuteProcedureFillsFields) {
   auto sql = Statement("execute procedure twice :a");
   sql->Params().ByName("A").SetAsInt32(21);
   EXPECT_EQ(sql->StatementType(), SQLExecProcedure);
@@ -208,7 +208,7 @@ TEST_F(StatementEmbedded, ExecuteProcedureFillsFields) {
   EXPECT_EQ(sql->Fields().ByName("b").AsInt32(), 42);
 }
 
-TEST_F(StatementEmbedded, ServerErrorsCarryTheServersMessage) {
+TEST_F(StatementEmbeddedTest, ServerErrorsCarryTheServersMessage) {
   struct Case {
     const char* Sql;
     bool FailsAtPrepare;
@@ -241,7 +241,7 @@ TEST_F(StatementEmbedded, ServerErrorsCarryTheServersMessage) {
   EXPECT_EQ(sql->FieldByIndex(0).AsInt32(), 3);
 }
 
-TEST_F(StatementEmbedded, ClientErrors) {
+TEST_F(StatementEmbeddedTest, ClientErrors) {
   auto sql = Statement("select id, name from t");
   struct Case {
     const char* Name;
@@ -281,7 +281,7 @@ TEST_F(StatementEmbedded, ClientErrors) {
   ExpectClientError([&] { sql->ExecQuery(); }, 18, "Transaction is not active");
 }
 
-TEST_F(StatementEmbedded, LifecycleFollowsTextTransactionAndDatabase) {
+TEST_F(StatementEmbeddedTest, LifecycleFollowsTextTransactionAndDatabase) {
   auto sql = Statement("select id, name from t");
   int changing = 0;
   sql->OnSQLChanging = [&] { ++changing; };
@@ -313,7 +313,7 @@ TEST_F(StatementEmbedded, LifecycleFollowsTextTransactionAndDatabase) {
   EXPECT_EQ(sql->Fields().Count(), 0);
 }
 
-TEST_F(StatementEmbedded, OwnerBecomesDatabaseOrTransaction) {
+TEST_F(StatementEmbeddedTest, OwnerBecomesDatabaseOrTransaction) {
   auto* byDatabase = new TIBSQL(db.get());
   EXPECT_EQ(byDatabase->Database(), db.get());
   EXPECT_EQ(byDatabase->Transaction(), tr);

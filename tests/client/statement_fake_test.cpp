@@ -23,7 +23,7 @@ constexpr intptr_t kCursorError = 335544572;
 constexpr intptr_t kCursorCloseError = 335544577;
 constexpr intptr_t kOtherError = 335544569;
 
-class StatementFake : public ::testing::Test {
+class StatementFakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake = FakeClient::Use(FAKE_CLIENT_FULL);
@@ -70,7 +70,7 @@ class StatementFake : public ::testing::Test {
   TIBTransaction* tr = nullptr;  // owned by the database
 };
 
-TEST_F(StatementFake, StatementTypeDecidesWhatIsDescribed) {
+TEST_F(StatementFakeTest, StatementTypeDecidesWhatIsDescribed) {
   struct Case {
     const char* Name;
     int Type;  // -1: a reply without the type item
@@ -103,7 +103,7 @@ TEST_F(StatementFake, StatementTypeDecidesWhatIsDescribed) {
   EXPECT_EQ(fake.fake_open_statements(), 0);
 }
 
-TEST_F(StatementFake, OutputColumnsAreNamedAndDescribedAgainWhenMoreThanOne) {
+TEST_F(StatementFakeTest, OutputColumnsAreNamedAndDescribedAgainWhenMoreThanOne) {
   ReportType(SQLSelect);
   const char* longAlias = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";  // 31 characters
   ReportColumns({SQL_LONG | 1, SQL_LONG, SQL_LONG, SQL_LONG, SQL_VARYING, SQL_LONG},
@@ -134,7 +134,7 @@ TEST_F(StatementFake, OutputColumnsAreNamedAndDescribedAgainWhenMoreThanOne) {
   EXPECT_EQ(fake.fake_open_statements(), 0);
 }
 
-TEST_F(StatementFake, FetchFailureClosesTheCursorAndReportsTheFetch) {
+TEST_F(StatementFakeTest, FetchFailureClosesTheCursorAndReportsTheFetch) {
   ReportType(SQLSelect);
   ReportColumns({SQL_LONG}, {"A"}, {"T"});
   fake.fake_set_rows(3);
@@ -156,7 +156,7 @@ TEST_F(StatementFake, FetchFailureClosesTheCursorAndReportsTheFetch) {
   EXPECT_EQ(sql->RecordCount(), 1);
 }
 
-TEST_F(StatementFake, CloseAndFreeReportOnlyRealFailures) {
+TEST_F(StatementFakeTest, CloseAndFreeReportOnlyRealFailures) {
   ReportType(SQLSelect);
   ReportColumns({SQL_LONG}, {"A"}, {"T"});
   auto sql = Statement();
@@ -189,7 +189,7 @@ TEST_F(StatementFake, CloseAndFreeReportOnlyRealFailures) {
   EXPECT_TRUE(sql->Open());
 }
 
-TEST_F(StatementFake, ProcedureFailureIsTriedOnceMoreButNotADeadlock) {
+TEST_F(StatementFakeTest, ProcedureFailureIsTriedOnceMoreButNotADeadlock) {
   ReportType(SQLExecProcedure);
   ReportColumns({SQL_LONG}, {"B"}, {""});
   auto sql = Statement("execute procedure p");
@@ -212,7 +212,7 @@ TEST_F(StatementFake, ProcedureFailureIsTriedOnceMoreButNotADeadlock) {
   EXPECT_FALSE(sql->Open());
 }
 
-TEST_F(StatementFake, LibraryFailuresWhilePreparingLeaveNoHandle) {
+TEST_F(StatementFakeTest, LibraryFailuresWhilePreparingLeaveNoHandle) {
   ReportType(SQLSelect);
   ReportColumns({SQL_LONG}, {"A"}, {"T"});
   for (const char* entry : {"isc_dsql_prepare", "isc_dsql_sql_info", "isc_dsql_describe"}) {

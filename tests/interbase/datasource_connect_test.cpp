@@ -10,7 +10,7 @@ namespace {
 
 using zib::test::TestDatabase;
 
-class EmbeddedConnection : public ConnectionTest {
+class EmbeddedConnectionTest : public ConnectionTest {
  protected:
   static void SetUpTestSuite() {
     ConnectionTest::SetUpTestSuite();
@@ -26,9 +26,9 @@ class EmbeddedConnection : public ConnectionTest {
   static std::unique_ptr<TestDatabase> db;
 };
 
-std::unique_ptr<TestDatabase> EmbeddedConnection::db;
+std::unique_ptr<TestDatabase> EmbeddedConnectionTest::db;
 
-TEST_F(EmbeddedConnection, DefaultsConnectAndOneConnectionLivesUntilUninitialize) {
+TEST_F(EmbeddedConnectionTest, DefaultsConnectAndOneConnectionLivesUntilUninitialize) {
   Ptr<IDBInitialize> datasource;
   Connect({{DBPROP_INIT_DATASOURCE, Path()}}, datasource);
   std::vector<SeenAttachment> seen = Attachments(*db);
@@ -59,7 +59,7 @@ TEST_F(EmbeddedConnection, DefaultsConnectAndOneConnectionLivesUntilUninitialize
   EXPECT_TRUE(Attachments(*db).empty()) << "releasing an initialised data source closes its connection";
 }
 
-TEST_F(EmbeddedConnection, PropertiesBecomeTheConnectionTheServerSees) {
+TEST_F(EmbeddedConnectionTest, PropertiesBecomeTheConnectionTheServerSees) {
   struct Case {
     const char* Name;
     std::vector<InitProperty> Properties;
@@ -87,7 +87,7 @@ TEST_F(EmbeddedConnection, PropertiesBecomeTheConnectionTheServerSees) {
   }
 }
 
-TEST_F(EmbeddedConnection, RefusedConnectionsLeaveNothingBehindAndCanBeRetried) {
+TEST_F(EmbeddedConnectionTest, RefusedConnectionsLeaveNothingBehindAndCanBeRetried) {
   const HRESULT Refused = static_cast<HRESULT>(0xFFFFFFFF);
   struct Case {
     const char* Name;

@@ -11,7 +11,7 @@ namespace {
 
 using zib::test::TestDatabase;
 
-class ServerConnection : public ConnectionTest {
+class ServerConnectionTest : public ConnectionTest {
  protected:
   void SetUp() override {
     ConnectionTest::SetUp();
@@ -28,7 +28,7 @@ class ServerConnection : public ConnectionTest {
   std::unique_ptr<TestDatabase> db;
 };
 
-TEST_F(ServerConnection, LowerCaseUserConnectsThroughTheServer) {
+TEST_F(ServerConnectionTest, LowerCaseUserConnectsThroughTheServer) {
   Ptr<IDBInitialize> datasource;
   Connect(Properties(u"sysdba", u"quillstem"), datasource);
   std::vector<SeenAttachment> seen = Attachments(*db);
@@ -39,7 +39,7 @@ TEST_F(ServerConnection, LowerCaseUserConnectsThroughTheServer) {
   EXPECT_TRUE(Attachments(*db).empty());
 }
 
-TEST_F(ServerConnection, WrongPasswordsAreRefusedByTheServer) {
+TEST_F(ServerConnectionTest, WrongPasswordsAreRefusedByTheServer) {
   struct Case {
     const char* Name;
     const char16_t* Password;

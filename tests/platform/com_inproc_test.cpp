@@ -63,13 +63,13 @@ struct DummyOuter : IUnknown {
   STDMETHODIMP_(ULONG) Release() override { return 1; }
 };
 
-class InprocServer : public ::testing::Test {
+class InprocServerTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(CallModuleEntry("DllRegisterServer"), S_OK); }
   PrivateRegistry registry_;
 };
 
-TEST_F(InprocServer, CreatedByProgIdReportsErrorObjectAcrossTheModule) {
+TEST_F(InprocServerTest, CreatedByProgIdReportsErrorObjectAcrossTheModule) {
   CLSID clsid{};
   ASSERT_EQ(CLSIDFromProgID(kZibTestWidgetProgID, &clsid), S_OK);
   EXPECT_EQ(clsid, CLSID_ZibTestWidget);
@@ -130,7 +130,7 @@ TEST_F(InprocServer, CreatedByProgIdReportsErrorObjectAcrossTheModule) {
   EXPECT_NE(stillLoaded, nullptr);
 }
 
-TEST_F(InprocServer, CreationErrors) {
+TEST_F(InprocServerTest, CreationErrors) {
   SetDefault(ClassKey(CLSID_MissingModule) + u"\\InprocServer32",
              Wide((registry_.dir() / "gone" / "libmissing.so").string()));
   SetDefault(ClassKey(CLSID_NoEntryModule) + u"\\InprocServer32", Wide(ZIB_TEST_NOENTRY));
@@ -172,7 +172,7 @@ TEST_F(InprocServer, CreationErrors) {
             E_INVALIDARG);
 }
 
-TEST_F(InprocServer, ExpandableModulePathIsExpanded) {
+TEST_F(InprocServerTest, ExpandableModulePathIsExpanded) {
   std::string server = ZIB_TEST_SERVER;
   size_t slash = server.rfind('/');
   ASSERT_EQ(setenv("ZIB_TEST_MODULE_DIR", server.substr(0, slash).c_str(), 1), 0);
@@ -193,7 +193,7 @@ TEST_F(InprocServer, ExpandableModulePathIsExpanded) {
   unsetenv("ZIB_TEST_MODULE_DIR");
 }
 
-TEST_F(InprocServer, ProgIdErrors) {
+TEST_F(InprocServerTest, ProgIdErrors) {
   SetDefault(u"ZibTest.BadClsid\\CLSID", u"{not a class id}");
   CLSID clsid = CLSID_ZibTestWidget;
   EXPECT_EQ(CLSIDFromProgID(u"ZibTest.Nobody", &clsid), CO_E_CLASSSTRING);
@@ -209,7 +209,7 @@ TEST_F(InprocServer, ProgIdErrors) {
   EXPECT_EQ(ProgIDFromCLSID(CLSID_Unregistered, nullptr), E_INVALIDARG);
 }
 
-TEST_F(InprocServer, UnregisteredServerIsGone) {
+TEST_F(InprocServerTest, UnregisteredServerIsGone) {
   ASSERT_EQ(CallModuleEntry("DllUnregisterServer"), S_OK);
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(kZibTestWidgetProgID, &clsid), CO_E_CLASSSTRING);
@@ -218,7 +218,7 @@ TEST_F(InprocServer, UnregisteredServerIsGone) {
             REGDB_E_CLASSNOTREG);
 }
 
-TEST_F(InprocServer, DamagedRegistryIsReported) {
+TEST_F(InprocServerTest, DamagedRegistryIsReported) {
   registry_.Write("ZIB registry 1\nkey \"HKEY_CLASSES_ROOT\" \"A\"\n");  // no end line
   void* object = nullptr;
   EXPECT_EQ(CoCreateInstance(CLSID_ZibTestWidget, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
@@ -229,7 +229,7 @@ TEST_F(InprocServer, DamagedRegistryIsReported) {
 
 // Built-in classes come from the runtime itself: no registry entry is read,
 // so an empty registry stays empty (no file is written).
-TEST(BuiltinClass, CreatedWithoutTheRegistry) {
+TEST(BuiltinClassTest, CreatedWithoutTheRegistry) {
   PrivateRegistry registry;
   IUnknown* library = nullptr;
   ASSERT_EQ(CoCreateInstance(CLSID_OLEDB_CONVERSIONLIBRARY, nullptr, CLSCTX_INPROC_SERVER, IID_IDataConvert,

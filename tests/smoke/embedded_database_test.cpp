@@ -21,7 +21,7 @@ end^
 set term ; ^
 )sql";
 
-TEST(EmbeddedDatabase, CreatesFillsAndReads) {
+TEST(EmbeddedDatabaseTest, CreatesFillsAndReads) {
   auto db = TestDatabase::CreateEmbedded(kSetup);
   EXPECT_FALSE(db.OnServer());
   EXPECT_EQ(db.ConnectionString(), db.Path());
@@ -38,7 +38,7 @@ TEST(EmbeddedDatabase, CreatesFillsAndReads) {
   EXPECT_EQ(db.Query("select y from double_it(21)"), (std::vector<Row>{{"42"}}));
 }
 
-TEST(EmbeddedDatabase, RemovesWhatItCreated) {
+TEST(EmbeddedDatabaseTest, RemovesWhatItCreated) {
   std::string folder;
   {
     auto db = TestDatabase::CreateEmbedded("create table t (i integer);");
@@ -48,7 +48,7 @@ TEST(EmbeddedDatabase, RemovesWhatItCreated) {
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
-TEST(EmbeddedDatabase, HonoursDialectPageSizeAndCharset) {
+TEST(EmbeddedDatabaseTest, HonoursDialectPageSizeAndCharset) {
   struct Case {
     int dialect;
     int pageSize;
@@ -70,7 +70,7 @@ TEST(EmbeddedDatabase, HonoursDialectPageSizeAndCharset) {
   }
 }
 
-TEST(EmbeddedDatabase, FailingScriptNamesTheStatement) {
+TEST(EmbeddedDatabaseTest, FailingScriptNamesTheStatement) {
   try {
     TestDatabase::CreateEmbedded("create table t (i integer);\ninsert into missing values (1);");
     FAIL() << "a bad statement was accepted";

@@ -47,7 +47,7 @@ std::string QueryOverServer(const std::string& connection, const std::string& pa
   return value;
 }
 
-TEST(ServerDatabase, ConnectsOverLoopbackWithPassword) {
+TEST(ServerDatabaseTest, ConnectsOverLoopbackWithPassword) {
   ZIB_REQUIRE_SERVER();
   auto db = TestDatabase::CreateOnServer(
       "create table t (i integer, s varchar(10)); insert into t values (7, 'sete');");
@@ -68,13 +68,13 @@ TEST(ServerDatabase, ConnectsOverLoopbackWithPassword) {
   EXPECT_EQ(info.st_uid, account->pw_uid);
 }
 
-TEST(ServerDatabase, RejectsWrongPassword) {
+TEST(ServerDatabaseTest, RejectsWrongPassword) {
   ZIB_REQUIRE_SERVER();
   auto db = TestDatabase::CreateOnServer();
   EXPECT_THROW(QueryOverServer(db.ConnectionString(), "wrong", "select 1 from rdb$database"), FbError);
 }
 
-TEST(ServerDatabase, RemovesWhatItCreated) {
+TEST(ServerDatabaseTest, RemovesWhatItCreated) {
   ZIB_REQUIRE_SERVER();
   std::string folder;
   {

@@ -5,7 +5,7 @@
 namespace zib::test {
 namespace {
 
-TEST(SqlScript, SplitsLikeIsql) {
+TEST(SqlScriptTest, SplitsLikeIsql) {
   struct Case {
     const char* name;
     const char* script;
