@@ -15,13 +15,13 @@ namespace {
 class KeyHandle {
  public:
   ~KeyHandle() {
-    if (key_ != nullptr) RegCloseKey(key_);
+    if (FKey != nullptr) RegCloseKey(FKey);
   }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
+  HKEY* out() { return &FKey; }
+  HKEY get() const { return FKey; }
 
  private:
-  HKEY key_ = nullptr;
+  HKEY FKey = nullptr;
 };
 
 [[noreturn]] void ThrowUnreadable() { OleError(REGDB_E_READREGDB); }

@@ -16,7 +16,7 @@ namespace zib {
 namespace {
 
 // The version answered before a consumer sets one.
-constexpr ULONG DefaultVersion = 0x110;
+constexpr ULONG kDefaultVersion = 0x110;
 
 class ConversionLibrary final : public TComObject, public IDataConvert, public IDCInfo {
  public:
@@ -46,7 +46,7 @@ class ConversionLibrary final : public TComObject, public IDataConvert, public I
   STDMETHODIMP SetInfo(ULONG cInfo, DCINFO rgInfo[]) override;
 
  private:
-  std::atomic<ULONG> FVersion{DefaultVersion};
+  std::atomic<ULONG> FVersion{kDefaultVersion};
 };
 
 const TInterfaceTable& ConversionLibrary::ClassInterfaces() {
