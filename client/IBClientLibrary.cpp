@@ -99,19 +99,19 @@ bool HandleIsValid(HMODULE Handle) { return reinterpret_cast<uintptr_t>(Handle) 
                                   {static_cast<int64_t>(code), std::string_view(text, length)}));
 }
 
-void Unload(TBinding& b) {
-  b.Loaded = false;
-  if (HandleIsValid(b.Handle)) FreeLibrary(b.Handle);
-  b.Handle = nullptr;
-  b.Version = 0;
-  b.Entries = TIBEntryPoints();
+void Unload(TBinding& Bound) {
+  Bound.Loaded = false;
+  if (HandleIsValid(Bound.Handle)) FreeLibrary(Bound.Handle);
+  Bound.Handle = nullptr;
+  Bound.Version = 0;
+  Bound.Entries = TIBEntryPoints();
 }
 
-FARPROC Resolve(TBinding& b, const char* Name) {
-  FARPROC address = GetProcAddress(b.Handle, Name);
+FARPROC Resolve(TBinding& Bound, const char* Name) {
+  FARPROC address = GetProcAddress(Bound.Handle, Name);
   if (!address) {
     DWORD code = GetLastError();
-    Unload(b);
+    Unload(Bound);
     SetLastError(code);
     RaiseLastOSError();
   }
@@ -120,21 +120,21 @@ FARPROC Resolve(TBinding& b, const char* Name) {
 
 // A load that stops at a missing entry point frees the library again, so a
 // half-bound table is never used and the next attempt loads from scratch.
-void Load(TBinding& b) {
-  b.Handle = LoadLibraryA(b.Path[0] != '\0' ? b.Path : DefaultLibraryName);
-  if (!HandleIsValid(b.Handle)) {
-    b.Handle = nullptr;
+void Load(TBinding& Bound) {
+  Bound.Handle = LoadLibraryA(Bound.Path[0] != '\0' ? Bound.Path : DefaultLibraryName);
+  if (!HandleIsValid(Bound.Handle)) {
+    Bound.Handle = nullptr;
     return;
   }
-  for (const auto& entry : RequiredEntries) entry.Assign(b.Entries, Resolve(b, entry.Name));
-  b.Version = 6;
-  if (GetProcAddress(b.Handle, Version6Entries[0].Name)) {
-    for (const auto& entry : Version6Entries) entry.Assign(b.Entries, Resolve(b, entry.Name));
+  for (const auto& entry : RequiredEntries) entry.Assign(Bound.Entries, Resolve(Bound, entry.Name));
+  Bound.Version = 6;
+  if (GetProcAddress(Bound.Handle, Version6Entries[0].Name)) {
+    for (const auto& entry : Version6Entries) entry.Assign(Bound.Entries, Resolve(Bound, entry.Name));
   } else {
-    b.Version = 5;
-    for (const auto& entry : Version6Entries) entry.Substitute(b.Entries);
+    Bound.Version = 5;
+    for (const auto& entry : Version6Entries) entry.Substitute(Bound.Entries);
   }
-  b.Loaded = true;
+  Bound.Loaded = true;
 }
 
 }  // namespace

@@ -20,8 +20,10 @@ class TOleDbDatasource : public TOleDbBase, public IDBProperties, public IDBCrea
 
   // The session class of this data source's class.
   TComClass GetSessionClass() const;
-  // 0 before initialisation: only DBINIT available; 1: everything read-only
-  // except the data source set.
+  // Initialisation states. Uninitialised: only the DBINIT set available;
+  // initialised: everything read-only except the data source set.
+  static constexpr LONG dsUninitialized = 0;
+  static constexpr LONG dsInitialized = 1;
   virtual void SetInitState(LONG state);
   // The back end's connect and disconnect steps.
   virtual void Connect() {}
@@ -55,5 +57,5 @@ class TOleDbDatasource : public TOleDbBase, public IDBProperties, public IDBCrea
   void Uninitialize();
 
   TDBInitialize FDBInitialize{this};
-  LONG FInitState = 0;
+  LONG FInitState = dsUninitialized;
 };
