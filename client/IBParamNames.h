@@ -91,6 +91,7 @@ inline constexpr TDPBName DPBNames[] = {
     {isc_dpb_set_db_sql_dialect, "set_db_SQL_dialect", TDPBItemKind::Unsupported},
     {isc_dpb_gfix_attach, "gfix_attach", TDPBItemKind::Unsupported},
     {isc_dpb_gstat_attach, "gstat_attach", TDPBItemKind::Unsupported},
+    {isc_dpb_utf8_filename, "utf8_filename", TDPBItemKind::Zero},
 };
 
 enum class TTPBItemKind {
