@@ -34,8 +34,10 @@ struct TypeRecord {
 };
 
 constexpr TypeRecord kTypes[tiCount] = {
-    {DBTYPE_EMPTY, kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiBytes) | Bit(tiVariant) | kNothing},
-    {DBTYPE_NULL, kAll},
+    {DBTYPE_EMPTY,
+     kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiDBTimestamp) | Bit(tiFiletime) | Bit(tiBytes) |
+         Bit(tiGuid) | Bit(tiVariant) | kNothing},
+    {DBTYPE_NULL, Bit(tiNull) | Bit(tiVariant)},
     {DBTYPE_I1, kCommon, true},
     {DBTYPE_I2, kCommon, true},
     {DBTYPE_I4, kCommon | Bit(tiBytes), true},
@@ -52,20 +54,20 @@ constexpr TypeRecord kTypes[tiCount] = {
     {DBTYPE_VARNUMERIC, kCommon},
     {DBTYPE_BOOL, kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiVariant) | kNothing},
     {DBTYPE_DATE, kCommon | Bit(tiFiletime), true},
-    {DBTYPE_DBDATE,
-     Bit(tiDate) | Bit(tiDBDate) | Bit(tiDBTimestamp) | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
-    {DBTYPE_DBTIME,
-     Bit(tiDate) | Bit(tiDBTime) | Bit(tiDBTimestamp) | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
+    {DBTYPE_DBDATE, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
+    {DBTYPE_DBTIME, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
     {DBTYPE_DBTIMESTAMP, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
     {DBTYPE_FILETIME,
-     kDates | Bit(tiFiletime) | Bit(tiI8) | Bit(tiUI8) | kStrings | Bit(tiVariant) | kNothing},
+     kDates | Bit(tiFiletime) | Bit(tiI8) | Bit(tiUI8) | kStrings | Bit(tiVariant) | kNothing, true},
     {DBTYPE_STR, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
     {DBTYPE_WSTR, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
     {DBTYPE_BSTR, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
-    {DBTYPE_BYTES, Bit(tiBytes) | kStrings | Bit(tiGuid) | Bit(tiVariant) | kNothing},
+    {DBTYPE_BYTES,
+     Bit(tiBytes) | Bit(tiI4) | Bit(tiUI4) | Bit(tiI8) | Bit(tiUI8) | kStrings | Bit(tiGuid) | Bit(tiVariant) |
+         kNothing},
     {DBTYPE_GUID, Bit(tiGuid) | Bit(tiBytes) | kStrings | Bit(tiVariant) | kNothing, true},
     {DBTYPE_VARIANT, kAll},
-    {DBTYPE_ERROR, Bit(tiError) | Bit(tiVariant) | kNothing, true},
+    {DBTYPE_ERROR, Bit(tiError) | Bit(tiBStr) | Bit(tiWStr) | Bit(tiVariant) | kNothing, true},
     {DBTYPE_IUNKNOWN, Bit(tiUnknown) | Bit(tiDispatch) | Bit(tiVariant) | kNothing},
     {DBTYPE_IDISPATCH, Bit(tiUnknown) | Bit(tiDispatch) | Bit(tiVariant) | kNothing},
 };
@@ -90,6 +92,19 @@ bool CanConvertBase(DBTYPE source, DBTYPE destination) {
   return (kTypes[from].Targets >> to) & 1;
 }
 
+// Destinations a null value may be bound to beyond the conversions above:
+// long text and bytes are bound as IUNKNOWN (a storage object), and a null
+// value of such a column is simply null.
+struct NullBinding {
+  DBTYPE Source;
+  DBTYPE Destination;
+};
+constexpr NullBinding kNullBindings[] = {
+    {DBTYPE_STR, DBTYPE_IUNKNOWN},
+    {DBTYPE_WSTR, DBTYPE_IUNKNOWN},
+    {DBTYPE_BYTES, DBTYPE_IUNKNOWN},
+};
+
 // Element types a DBTYPE_ARRAY (SAFEARRAY) may carry.
 bool IsArrayElementType(DBTYPE type) {
   switch (type) {
@@ -105,6 +120,14 @@ bool IsArrayElementType(DBTYPE type) {
 
 }  // namespace
 
+bool CanConvertNull(DBTYPE source, DBTYPE destination) {
+  if (CanConvertTypes(source, destination)) return true;
+  if ((source | destination) & kModifiers) return false;
+  for (const NullBinding& binding : kNullBindings)
+    if (binding.Source == source && binding.Destination == destination) return true;
+  return false;
+}
+
 DBLENGTH FixedSizeOf(DBTYPE type) {
   // The 7 bytes of VARNUMERIC are what a column reserves; a converted value
   // is as long as its digits need.
@@ -119,6 +142,8 @@ bool IsPlainCopy(DBTYPE type) {
 }
 
 bool CanConvertTypes(DBTYPE source, DBTYPE destination) {
+  // Base types without modifiers, the common case: the matrix alone answers.
+  if (((source | destination) & ~DBTYPE(0xFF)) == 0) return CanConvertBase(source, destination);
   // Vectors are not converted; the reserved bit is never valid.
   if ((source | destination) & (DBTYPE_VECTOR | DBTYPE_RESERVED)) return false;
   DBTYPE sourceBase = source & ~kModifiers, destinationBase = destination & ~kModifiers;
