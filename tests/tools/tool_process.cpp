@@ -1,4 +1,4 @@
-#include "ToolProcess.h"
+#include "tool_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "ZibsqlFixture.h"
+#include "zibsql_fixture.h"
 
 #include <unistd.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TestDatabase.h"
-#include "ToolProcess.h"
+#include "tool_process.h"
 
 namespace zibsql::test {
 
