@@ -129,11 +129,19 @@ bool CanConvertNull(DBTYPE source, DBTYPE destination) {
 }
 
 DBLENGTH FixedSizeOf(DBTYPE type) {
+  // Read from the shared size table once, at compile time, by conversion row.
   // The 7 bytes of VARNUMERIC are what a column reserves; a converted value
   // is as long as its digits need.
-  if (IndexOf(type) == kNoIndex || type == DBTYPE_VARNUMERIC) return 0;
-  int32_t size = DBTypeFixedSize(type);
-  return size > 0 ? static_cast<DBLENGTH>(size) : 0;
+  static constexpr auto kFixedSizes = [] {
+    std::array<DBLENGTH, tiCount> sizes{};
+    for (uint8_t i = 0; i < tiCount; ++i) {
+      int32_t size = kTypes[i].Type == DBTYPE_VARNUMERIC ? -1 : DBTypeFixedSize(kTypes[i].Type);
+      sizes[i] = size > 0 ? static_cast<DBLENGTH>(size) : 0;
+    }
+    return sizes;
+  }();
+  uint8_t i = IndexOf(type);
+  return i == kNoIndex ? 0 : kFixedSizes[i];
 }
 
 bool IsPlainCopy(DBTYPE type) {
