@@ -2,6 +2,7 @@
 // accessor-related operations of TOleDbRowsetData.
 #include <cstring>
 
+#include "OleDbBatchResult.h"
 #include "OleDbDataConvert.h"
 #include "OleDbFastMove.h"
 #include "OleDbRowsetDataModel.h"
@@ -76,10 +77,6 @@ bool IsGoodStatus(DBSTATUS status) {
          status == DBSTATUS_S_DEFAULT || status == DBSTATUS_S_IGNORE;
 }
 
-HRESULT BatchResult(size_t failed, size_t count) {
-  if (failed == 0) return S_OK;
-  return failed == count ? DB_E_ERRORSOCCURRED : DB_S_ERRORSOCCURRED;
-}
 
 // What a stream's access mode becomes: write and read-write pass, anything else reads.
 DWORD StreamMode(DWORD flags) { return flags == STGM_WRITE || flags == STGM_READWRITE ? flags : STGM_READ; }
@@ -211,7 +208,7 @@ HRESULT TOleDbRowsetData::GetRowToAccessor(TOleDbTransferKind kind, uint32_t row
   size_t failed = 0;
   for (size_t i = 0; i < count; ++i)
     if (!GetColumnToBinding(kind, rowData, buffer, bindings[i], *columns[i])) ++failed;
-  return BatchResult(failed, count);
+  return OleDbBatchResult(failed, count);
 }
 
 bool TOleDbRowsetData::SetColumnFromBinding(uint32_t rowData, void* buffer, const DBBINDING& binding,
@@ -275,7 +272,7 @@ HRESULT TOleDbRowsetData::SetRowFromAccessor(uint32_t rowData, void* buffer, con
   size_t failed = 0;
   for (size_t i = 0; i < count; ++i)
     if (!SetColumnFromBinding(rowData, buffer, bindings[i], *columns[i])) ++failed;
-  return BatchResult(failed, count);
+  return OleDbBatchResult(failed, count);
 }
 
 std::unique_ptr<TOleDbStream> TOleDbRowsetData::GetLongDataStream(const TOleDbColumn&, uint32_t, DWORD) {
