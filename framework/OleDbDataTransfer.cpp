@@ -24,10 +24,15 @@ void StoreAt(void* base, DBBYTEOFFSET offset, const T& value) {
   std::memcpy(static_cast<BYTE*>(base) + offset, &value, sizeof(T));
 }
 
-// Row buffers and consumer buffers keep no alignment: each unit is loaded whole.
+// Row buffers and consumer buffers keep no alignment: units are loaded four
+// at a time through memcpy, and a word with a zero unit is looked at unit by unit.
 size_t WideUnits(const void* text, size_t maxUnits) {
   const auto* bytes = static_cast<const BYTE*>(text);
   size_t n = 0;
+  for (uint64_t word; n + 4 <= maxUnits; n += 4) {
+    std::memcpy(&word, bytes + 2 * n, sizeof(word));
+    if ((word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull) break;
+  }
   for (char16_t unit; n < maxUnits; ++n) {
     std::memcpy(&unit, bytes + 2 * n, sizeof(unit));
     if (unit == 0) break;
