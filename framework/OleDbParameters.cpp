@@ -296,7 +296,7 @@ TOleVariant TOleDbParameterStorage::GetValue(const TOleDbParameter& parameter) c
   const HRESULT hr = converter->DataConvert(binding.wType, DBTYPE_VARIANT, length, &converted, const_cast<void*>(value),
                                             static_cast<VARIANT*>(&result), sizeof(VARIANT), status, &convertedStatus,
                                             0, 0, 0);
-  if (FAILED(hr)) OleDbError(hr, OleDbMessage(omUnableToConvert));
+  if (FAILED(hr)) OleDbError(hr, OleDbMessage(omConversionFailed));
   if (convertedStatus == DBSTATUS_S_ISNULL) {
     result.Clear();
     result.vt = VT_NULL;
@@ -318,7 +318,7 @@ void TOleDbParameterStorage::SetValue(const TOleDbParameter& parameter, const VA
       converter->DataConvert(DBTYPE_VARIANT, binding.wType, sizeof(VARIANT), &length, const_cast<VARIANT*>(&value),
                              data + binding.obValue, binding.cbMaxLen, DBSTATUS_S_OK, &status, binding.bPrecision,
                              binding.bScale, 0);
-  if (FAILED(hr)) OleDbError(hr, OleDbMessage(omUnableToConvert));
+  if (FAILED(hr)) OleDbError(hr, OleDbMessage(omConversionFailed));
   if (binding.dwPart & DBPART_STATUS) StoreAt(data, binding.obStatus, status);
   if (binding.dwPart & DBPART_LENGTH) StoreAt(data, binding.obLength, length);
 }
