@@ -51,7 +51,7 @@ TEST_F(SessionTest, ServesItsSessionProperties) {
   ASSERT_EQ(sets[0].cProperties, 1u);
   EXPECT_EQ(sets[0].rgProperties[0].dwPropertyID, static_cast<DBPROPID>(DBPROP_SESS_AUTOCOMMITISOLEVELS));
   EXPECT_EQ(sets[0].rgProperties[0].vValue.vt, VT_I4);
-  FreePropertySets(count, sets);
+  FreeConsumerPropertySets(count, sets);
 
   VARIANT value;
   VariantInit(&value);
