@@ -403,7 +403,7 @@ TEST_F(CommandTest, CommandPropertiesAreRowsetProperties) {
   ASSERT_EQ(count, 1u);
   EXPECT_EQ(sets[0].rgProperties[0].vValue.vt, VT_BOOL);
   EXPECT_EQ(sets[0].rgProperties[0].vValue.boolVal, VARIANT_TRUE);
-  FreeConsumerPropertySets(count, sets);
+  FreePropertySets(count, sets);
   // Read-only and required: only its own value is accepted.
   prop.dwPropertyID = DBPROP_IRowset;
   prop.vValue.boolVal = VARIANT_FALSE;
@@ -884,7 +884,7 @@ TEST_F(CommandTest, ARowsetOfTheCommandKeepsItFromChanging) {
   DBPROPSET* sets = nullptr;
   ASSERT_EQ(info->GetProperties(1, &idSet, &count, &sets), S_OK);
   EXPECT_EQ(VariantInteger(sets[0].rgProperties[0].vValue), 30);
-  FreeConsumerPropertySets(count, sets);
+  FreePropertySets(count, sets);
   info->Release();
 
   const DB_UPARAMS ordinal = 1;
