@@ -27,6 +27,9 @@ inline constexpr TIBSQLTypeInfo SQLTypes[] = {
     {SQL_TYPE_TIME, "SQL_TYPE_TIME", 0},  // the library's time
     {SQL_TYPE_DATE, "SQL_TYPE_DATE", 0},  // the library's date
     {SQL_INT64, "SQL_INT64", 0},          // 64 bits, scaled by sqlscale
+    // Firebird's type of a marker whose only use is a null test (":a is
+    // null"); only the indicator counts, and any value written replaces it.
+    {SQL_NULL, "SQL_NULL", 0},
 };
 
 // The entry of a type code (the null flag is ignored); none when unknown.

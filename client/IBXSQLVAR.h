@@ -9,8 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "oleauto.h"
+
 class TIBSQL;
 class TIBXSQLDA;
+class TStream;
 
 class TIBXSQLVAR {
  public:
@@ -36,12 +39,34 @@ class TIBXSQLVAR {
   bool IsNullable() const { return (FEntry->sqltype & 1) != 0; }
   void SetIsNullable(bool Value);
 
+  // Reads: a null value reads as 0, empty text or a null variant; a value
+  // that does not convert raises client error 38.
   int32_t AsInt32() const;
   void SetAsInt32(int32_t Value);
   int64_t AsInt64() const;
   void SetAsInt64(int64_t Value);
+  double AsDouble() const;
+  void SetAsDouble(double Value);
+  // Currency: a count of ten-thousandths.
+  int64_t AsCurrency() const;
+  void SetAsCurrency(int64_t Value);
+  // OLE automation dates.
+  DATE AsDateTime() const;
+  void SetAsDateTime(DATE Value);
+  void SetAsDate(DATE Value);
+  void SetAsTime(DATE Value);
   std::string AsText() const;
   void SetAsText(const std::string& Value);
+  // The caller owns the variant (VariantClear).
+  VARIANT AsVariant() const;
+  void SetAsVariant(const VARIANT& Value);
+  ISC_QUAD AsBlobId() const;
+  void SetAsBlobId(const ISC_QUAD& Value);
+
+  // The whole BLOB this entry names into Target; Source's whole content into
+  // a new BLOB whose identifier the entry then holds.
+  void SaveBlob(TStream& Target) const;
+  void LoadBlob(TStream& Source);
 
   // Kept by the area: where the entry now lives, and the name it answers to.
   void SetEntry(XSQLVAR* Entry);
@@ -56,6 +81,11 @@ class TIBXSQLVAR {
   // Gives the entry a new type (its own null flag kept), scale and length,
   // and a zeroed buffer of BufferSize bytes holding Bytes.
   void StoreValue(short SQLType, short Scale, short Length, const void* Bytes, size_t BufferSize);
+  void StoreText(const std::string& Value);
+  std::string BlobText() const;
+  void SetBlobText(const std::string& Value);
+  int Dialect() const;
+  int64_t ScaledValue() const;
   void SetIndicator(bool Present);
   void PointEntry();
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "FakeClientControl.h"
 #include "IBClientLibrary.h"
@@ -27,6 +28,11 @@ struct FakeClient {
   FAKE_CONTROL(fake_set_columns)
   FAKE_CONTROL(fake_set_rows)
   FAKE_CONTROL(fake_open_statements)
+  FAKE_CONTROL(fake_put_blob)
+  FAKE_CONTROL(fake_get_blob)
+  FAKE_CONTROL(fake_set_blob_shortfall)
+  FAKE_CONTROL(fake_open_blobs)
+  FAKE_CONTROL(fake_segment_lengths)
 #undef FAKE_CONTROL
 
   // Makes the binding load Path and resolves the control calls of the copy
@@ -53,6 +59,11 @@ struct FakeClient {
     FAKE_RESOLVE(fake_set_columns)
     FAKE_RESOLVE(fake_set_rows)
     FAKE_RESOLVE(fake_open_statements)
+    FAKE_RESOLVE(fake_put_blob)
+    FAKE_RESOLVE(fake_get_blob)
+    FAKE_RESOLVE(fake_set_blob_shortfall)
+    FAKE_RESOLVE(fake_open_blobs)
+    FAKE_RESOLVE(fake_segment_lengths)
 #undef FAKE_RESOLVE
     dlclose(module);  // the binding keeps it loaded
     fake.fake_reset();
@@ -64,6 +75,12 @@ struct FakeClient {
     const intptr_t words[] = {1, Code, 0};
     fake_fail_next(Entry, words, 3);
     if (Text) fake_set_message(Code, Text);
+  }
+
+  std::vector<int> SegmentLengths(const char* Which) const {
+    std::vector<int> lengths(static_cast<size_t>(fake_segment_lengths(Which, nullptr, 0)));
+    fake_segment_lengths(Which, lengths.data(), static_cast<int>(lengths.size()));
+    return lengths;
   }
 
   std::string LastBlock(const char* Which) const {

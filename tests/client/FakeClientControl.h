@@ -2,6 +2,8 @@
 // and a handle on them for the tests, which reach the loaded fake by name.
 #pragma once
 
+#include <ibase.h>
+
 #include <cstdint>
 
 extern "C" {
@@ -28,4 +30,13 @@ void fake_set_columns(int Count, const short* Types, const char* const* Aliases,
 // The number of rows isc_dsql_fetch returns before 100.
 void fake_set_rows(int Rows);
 int fake_open_statements();
+// A BLOB in the fake's store, and the content of one; -1 for an unknown one.
+void fake_put_blob(const char* Bytes, int Length, ISC_QUAD* Id);
+int fake_get_blob(const ISC_QUAD* Id, char* Out, int Max);
+// From now on isc_blob_info announces Bytes more than each BLOB holds; the
+// reads then end with isc_segstr_eof, or quietly with no bytes.
+void fake_set_blob_shortfall(int Bytes, int Quiet);
+int fake_open_blobs();
+// "get" or "put": the lengths asked for by each segment call.
+int fake_segment_lengths(const char* Which, int* Out, int Max);
 }

@@ -45,6 +45,21 @@ struct TFakeState {
   int Rows = 0;
   int Fetched = 0;
   std::set<unsigned> Statements;
+  // BLOBs by identifier, and the open BLOB handles: the BLOB each reads or
+  // the content each writes, and the read position.
+  std::map<uint64_t, std::string> Blobs;
+  uint64_t NextBlobId = 1;
+  struct TOpenBlob {
+    uint64_t Id;
+    bool Writing;
+    std::string Content;
+    size_t Position = 0;
+  };
+  std::map<unsigned, TOpenBlob> OpenBlobs;
+  int BlobShortfall = 0;
+  bool BlobShortfallQuiet = false;
+  std::vector<int> GetLengths;
+  std::vector<int> PutLengths;
 };
 
 TFakeState& State() {
@@ -111,6 +126,37 @@ void fake_set_columns(int Count, const short* Types, const char* const* Aliases,
 
 void fake_set_rows(int Rows) { State().Rows = Rows; }
 int fake_open_statements() { return static_cast<int>(State().Statements.size()); }
+
+void fake_put_blob(const char* Bytes, int Length, ISC_QUAD* Id) {
+  TFakeState& s = State();
+  uint64_t id = s.NextBlobId++;
+  s.Blobs[id].assign(Bytes, static_cast<size_t>(Length));
+  std::memcpy(Id, &id, sizeof id);
+}
+
+int fake_get_blob(const ISC_QUAD* Id, char* Out, int Max) {
+  uint64_t id;
+  std::memcpy(&id, Id, sizeof id);
+  auto it = State().Blobs.find(id);
+  if (it == State().Blobs.end()) return -1;
+  int n = std::min(static_cast<int>(it->second.size()), Max);
+  if (n > 0) std::memcpy(Out, it->second.data(), static_cast<size_t>(n));
+  return static_cast<int>(it->second.size());
+}
+
+void fake_set_blob_shortfall(int Bytes, int Quiet) {
+  State().BlobShortfall = Bytes;
+  State().BlobShortfallQuiet = Quiet != 0;
+}
+
+int fake_open_blobs() { return static_cast<int>(State().OpenBlobs.size()); }
+
+int fake_segment_lengths(const char* Which, int* Out, int Max) {
+  const std::vector<int>& lengths = std::string(Which) == "get" ? State().GetLengths : State().PutLengths;
+  int n = std::min(static_cast<int>(lengths.size()), Max);
+  for (int i = 0; i < n; ++i) Out[i] = lengths[static_cast<size_t>(i)];
+  return static_cast<int>(lengths.size());
+}
 
 // ---- entry points used by the connection and transaction components --------
 
@@ -264,7 +310,17 @@ ISC_STATUS ISC_EXPORT isc_dsql_describe(ISC_STATUS* Status, isc_stmt_handle*, un
     XSQLVAR& v = Area->sqlvar[i];
     v.sqltype = columns[i].Type;
     v.sqlscale = 0;
-    v.sqllen = 4;
+    switch (columns[i].Type & ~1) {
+      case SQL_SHORT: v.sqllen = 2; break;
+      case SQL_DOUBLE:
+      case SQL_D_FLOAT:
+      case SQL_TIMESTAMP:
+      case SQL_INT64:
+      case SQL_BLOB:
+      case SQL_ARRAY:
+      case SQL_QUAD: v.sqllen = 8; break;
+      default: v.sqllen = 4; break;
+    }
     std::memset(v.aliasname, 0, sizeof v.aliasname);
     std::memset(v.relname, 0, sizeof v.relname);
     v.aliasname_length = static_cast<ISC_SHORT>(columns[i].Alias.copy(v.aliasname, sizeof v.aliasname));
@@ -273,7 +329,8 @@ ISC_STATUS ISC_EXPORT isc_dsql_describe(ISC_STATUS* Status, isc_stmt_handle*, un
   return 0;
 }
 
-// Rows 1 to Rows, each SQL_LONG column holding the row number; then 100.
+// Rows 1 to Rows, each SQL_LONG column holding the row number (the other
+// columns keep their zeros); then 100.
 ISC_STATUS ISC_EXPORT isc_dsql_fetch(ISC_STATUS* Status, isc_stmt_handle*, unsigned short, const XSQLDA* Area) {
   if (ISC_STATUS failed = Enter("isc_dsql_fetch", Status)) return failed;
   TFakeState& s = State();
@@ -284,19 +341,107 @@ ISC_STATUS ISC_EXPORT isc_dsql_fetch(ISC_STATUS* Status, isc_stmt_handle*, unsig
   return 0;
 }
 
+// ---- BLOBs -----------------------------------------------------------------
+
+ISC_STATUS ISC_EXPORT isc_open_blob2(ISC_STATUS* Status, isc_db_handle*, isc_tr_handle*, isc_blob_handle* Handle,
+                                     ISC_QUAD* Id, ISC_USHORT, const ISC_UCHAR*) {
+  if (ISC_STATUS failed = Enter("isc_open_blob2", Status)) return failed;
+  TFakeState& s = State();
+  uint64_t id;
+  std::memcpy(&id, Id, sizeof id);
+  if (!s.Blobs.count(id)) {
+    Status[0] = isc_arg_gds;
+    Status[1] = isc_bad_segstr_id;
+    Status[2] = isc_arg_end;
+    return Status[1];
+  }
+  *Handle = ++s.NextHandle;
+  s.OpenBlobs[*Handle] = {id, false, s.Blobs[id]};
+  return 0;
+}
+
+ISC_STATUS ISC_EXPORT isc_create_blob2(ISC_STATUS* Status, isc_db_handle*, isc_tr_handle*, isc_blob_handle* Handle,
+                                       ISC_QUAD* Id, short, const ISC_SCHAR*) {
+  if (ISC_STATUS failed = Enter("isc_create_blob2", Status)) return failed;
+  TFakeState& s = State();
+  uint64_t id = s.NextBlobId++;
+  std::memcpy(Id, &id, sizeof id);
+  *Handle = ++s.NextHandle;
+  s.OpenBlobs[*Handle] = {id, true, {}};
+  return 0;
+}
+
+// Closing a written BLOB keeps it; every close forgets the handle, also a
+// failing one.
+ISC_STATUS ISC_EXPORT isc_close_blob(ISC_STATUS* Status, isc_blob_handle* Handle) {
+  TFakeState& s = State();
+  auto it = s.OpenBlobs.find(*Handle);
+  if (it != s.OpenBlobs.end()) {
+    if (it->second.Writing) s.Blobs[it->second.Id] = it->second.Content;
+    s.OpenBlobs.erase(it);
+  }
+  if (ISC_STATUS failed = Enter("isc_close_blob", Status)) return failed;
+  *Handle = 0;
+  return 0;
+}
+
+// Items 4 to 7 with 4-byte values; the total length announces the content
+// plus the scripted shortfall.
+ISC_STATUS ISC_EXPORT isc_blob_info(ISC_STATUS* Status, isc_blob_handle* Handle, short, const ISC_SCHAR*,
+                                    short Length, ISC_SCHAR* Reply) {
+  if (ISC_STATUS failed = Enter("isc_blob_info", Status)) return failed;
+  TFakeState& s = State();
+  const auto& blob = s.OpenBlobs.at(*Handle);
+  const int total = static_cast<int>(blob.Content.size()) + s.BlobShortfall;
+  const int values[][2] = {{isc_info_blob_num_segments, (total + 16383) / 16384},
+                           {isc_info_blob_max_segment, std::min(total, 16384)},
+                           {isc_info_blob_total_length, total},
+                           {isc_info_blob_type, 0}};
+  std::memset(Reply, 0, static_cast<size_t>(Length));
+  int at = 0;
+  for (const auto& v : values) {
+    Reply[at] = static_cast<char>(v[0]);
+    Reply[at + 1] = 4;
+    std::memcpy(Reply + at + 3, &v[1], 4);
+    at += 7;
+  }
+  Reply[at] = isc_info_end;
+  return 0;
+}
+
+// Up to the buffer's length from the content; at its end isc_segstr_eof, or
+// with a quiet shortfall no bytes and success.
+ISC_STATUS ISC_EXPORT isc_get_segment(ISC_STATUS* Status, isc_blob_handle* Handle, unsigned short* Read,
+                                      unsigned short Length, ISC_SCHAR* Buffer) {
+  if (ISC_STATUS failed = Enter("isc_get_segment", Status)) return failed;
+  TFakeState& s = State();
+  auto& blob = s.OpenBlobs.at(*Handle);
+  s.GetLengths.push_back(Length);
+  size_t n = std::min<size_t>(Length, blob.Content.size() - blob.Position);
+  std::memcpy(Buffer, blob.Content.data() + blob.Position, n);
+  blob.Position += n;
+  *Read = static_cast<unsigned short>(n);
+  if (n == 0 && !s.BlobShortfallQuiet) {
+    Status[1] = isc_segstr_eof;
+    return Status[1];
+  }
+  return 0;
+}
+
+ISC_STATUS ISC_EXPORT isc_put_segment(ISC_STATUS* Status, isc_blob_handle* Handle, unsigned short Length,
+                                      const ISC_SCHAR* Buffer) {
+  if (ISC_STATUS failed = Enter("isc_put_segment", Status)) return failed;
+  TFakeState& s = State();
+  s.PutLengths.push_back(Length);
+  s.OpenBlobs.at(*Handle).Content.append(Buffer, Length);
+  return 0;
+}
+
 // ---- the rest of the published interface: present, succeeding, unused ------
 
 int ISC_EXPORT BLOB_get(FB_BLOB_STREAM) { return 0; }
 int ISC_EXPORT BLOB_put(ISC_SCHAR, FB_BLOB_STREAM) { return 0; }
 void ISC_EXPORT isc_sql_interprete(short, ISC_SCHAR* Buffer, short) { Buffer[0] = 0; }
-FAKE_STATUS_ENTRY(isc_blob_info, isc_blob_handle*, short, const ISC_SCHAR*, short, ISC_SCHAR*)
-FAKE_STATUS_ENTRY(isc_open_blob2, isc_db_handle*, isc_tr_handle*, isc_blob_handle*, ISC_QUAD*, ISC_USHORT,
-                  const ISC_UCHAR*)
-FAKE_STATUS_ENTRY(isc_close_blob, isc_blob_handle*)
-FAKE_STATUS_ENTRY(isc_get_segment, isc_blob_handle*, unsigned short*, unsigned short, ISC_SCHAR*)
-FAKE_STATUS_ENTRY(isc_put_segment, isc_blob_handle*, unsigned short, const ISC_SCHAR*)
-FAKE_STATUS_ENTRY(isc_create_blob2, isc_db_handle*, isc_tr_handle*, isc_blob_handle*, ISC_QUAD*, short,
-                  const ISC_SCHAR*)
 void ISC_EXPORT isc_decode_date(const ISC_QUAD*, void*) {}
 void ISC_EXPORT isc_encode_date(const void*, ISC_QUAD*) {}
 FAKE_STATUS_ENTRY(isc_dsql_execute_immediate, isc_db_handle*, isc_tr_handle*, unsigned short, const ISC_SCHAR*,

@@ -2,8 +2,11 @@
 // server cannot be made to produce.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,38 @@
 #include "IBSQL.h"
 #include "IBSQLTypes.h"
 #include "IBTransaction.h"
+
+namespace {
+
+// Every allocation of this program is counted while counting is on.
+std::atomic<bool> gCountAllocations{false};
+std::atomic<int> gAllocations{0};
+
+}  // namespace
+
+// Every form of new and delete is replaced, so that none is paired with
+// another allocator's (a sanitizer's among them).
+namespace {
+void* CountedAllocation(size_t Size) {
+  if (gCountAllocations) ++gAllocations;
+  return std::malloc(Size ? Size : 1);
+}
+}  // namespace
+
+void* operator new(size_t Size) {
+  if (void* p = CountedAllocation(Size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t Size) { return operator new(Size); }
+void* operator new(size_t Size, const std::nothrow_t&) noexcept { return CountedAllocation(Size); }
+void* operator new[](size_t Size, const std::nothrow_t&) noexcept { return CountedAllocation(Size); }
+// Kept out of line, where the compiler cannot pair the free with a new.
+__attribute__((noinline)) void operator delete(void* Block) noexcept { std::free(Block); }
+__attribute__((noinline)) void operator delete(void* Block, size_t) noexcept { std::free(Block); }
+__attribute__((noinline)) void operator delete[](void* Block) noexcept { std::free(Block); }
+__attribute__((noinline)) void operator delete[](void* Block, size_t) noexcept { std::free(Block); }
+__attribute__((noinline)) void operator delete(void* Block, const std::nothrow_t&) noexcept { std::free(Block); }
+__attribute__((noinline)) void operator delete[](void* Block, const std::nothrow_t&) noexcept { std::free(Block); }
 
 namespace {
 
@@ -219,6 +254,46 @@ TEST_F(StatementFake, ProcedureFailureIsTriedOnceMoreButNotADeadlock) {
   fake.FailNext("isc_dsql_execute2", kOtherError, "second try");
   EXPECT_EQ(ServerMessageOf([&] { sql->ExecQuery(); }), "second try");
   EXPECT_FALSE(sql->Open());
+}
+
+TEST_F(StatementFake, ArrayAndBlobColumnsReadAsTheirNames) {
+  ReportType(SQLSelect);
+  ReportColumns({SQL_ARRAY, SQL_BLOB}, {"A", "B"}, {"T", "T"});
+  fake.fake_set_rows(1);
+  auto sql = Statement("select a, b from t");
+  sql->ExecQuery();
+  EXPECT_EQ(sql->FieldByIndex(0).AsText(), "(Array)");
+  for (int i = 0; i < 2; ++i) {
+    VARIANT v = sql->FieldByIndex(i).AsVariant();
+    ASSERT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(v.bstrVal), i == 0 ? u"(Array)" : u"(Blob)");
+    VariantClear(&v);
+  }
+  EXPECT_EQ(fake.fake_open_blobs(), 0);
+}
+
+TEST_F(StatementFake, FetchingAndReadingFixedSizeValuesDoesNotAllocate) {
+  ReportType(SQLSelect);
+  ReportColumns({SQL_LONG, SQL_SHORT | 1, SQL_INT64, SQL_DOUBLE, SQL_FLOAT, SQL_TIMESTAMP | 1},
+                {"A", "B", "C", "D", "E", "F"}, {"T", "T", "T", "T", "T", "T"});
+  fake.fake_set_rows(100);
+  auto sql = Statement("select a, b, c, d, e, f from t");
+  sql->ExecQuery();
+  TIBXSQLDA& fields = sql->Fields();
+  int64_t sum = 0;
+  double dates = 0;
+  gAllocations = 0;
+  gCountAllocations = true;
+  while (!sql->Eof()) {
+    sum += fields.Vars(0).AsInt32() + fields.Vars(1).AsInt32() + fields.Vars(2).AsInt64();
+    sum += fields.Vars(2).AsCurrency() + static_cast<int64_t>(fields.Vars(3).AsDouble() + fields.Vars(4).AsDouble());
+    dates += fields.Vars(5).AsDateTime();
+    sql->Next();
+  }
+  gCountAllocations = false;
+  EXPECT_EQ(gAllocations, 0);
+  EXPECT_EQ(sum, 5050);
+  EXPECT_EQ(sql->RecordCount(), 100);
 }
 
 TEST_F(StatementFake, LibraryFailuresWhilePreparingLeaveNoHandle) {
