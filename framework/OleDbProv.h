@@ -19,6 +19,7 @@
 #include "OleDbProperties.h"
 #include "OleDbPropertyCatalog.h"
 #include "OleDbRowHandles.h"
+#include "OleDbRowset.h"
 #include "OleDbRowsetDataModel.h"
 #include "OleDbRowsetEvents.h"
 #include "OleDbSchemas.h"
