@@ -71,6 +71,11 @@ void StoreBinaryBlob(const TIBXSQLVAR& field, BYTE* cell, TZIBLongValues& longVa
   std::memcpy(cell, &number, sizeof(number));
 }
 
+void StoreBoolean(const TIBXSQLVAR& field, const TOleDbColumn& column, BYTE* cell) {
+  const VARIANT_BOOL value = field.Entry()->sqldata[0] ? VARIANT_TRUE : VARIANT_FALSE;
+  StoreFixed<VARIANT_BOOL>(DBTYPE_BOOL, value, column, cell);
+}
+
 void StoreOctets(const TIBXSQLVAR& field, const TOleDbColumn& column, BYTE* cell) {
   const std::string_view bytes = EntryText(field, false);
   std::memcpy(cell, bytes.data(), std::min<size_t>(bytes.size(), column.Size));
@@ -97,6 +102,7 @@ TZIBFieldKind FieldKind(const TIBXSQLVAR& field, DBTYPE columnType) {
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME: return fkDate;
     case SQL_BLOB: return columnType == DBTYPE_BSTR ? fkTextBlob : fkBinaryBlob;
+    case SQL_BOOLEAN: return fkBoolean;
     default: return fkVariant;
   }
 }
@@ -162,6 +168,7 @@ bool CopyField(const TZIBFieldCopy& copy, const TIBXSQLVAR& field, BYTE* cell, T
     case fkDate: StoreFixed<double>(DBTYPE_DATE, field.AsDateTime(), column, cell); return true;
     case fkTextBlob: StoreTextBlob(field, cell); return true;
     case fkBinaryBlob: StoreBinaryBlob(field, cell, longValues); return true;
+    case fkBoolean: StoreBoolean(field, column, cell); return true;
     case fkVariant: break;
   }
   return CopyFieldAsVariant(copy, field, cell, longValues);
@@ -174,6 +181,7 @@ bool CopyFieldAsVariant(const TZIBFieldCopy& copy, const TIBXSQLVAR& field, BYTE
     case fkTextBlob: StoreTextBlob(field, cell); return true;
     case fkBinaryBlob: StoreBinaryBlob(field, cell, longValues); return true;
     case fkOctets: StoreOctets(field, column, cell); return true;
+    case fkBoolean: StoreBoolean(field, column, cell); return true;
     default: break;
   }
   TOleVariant value;

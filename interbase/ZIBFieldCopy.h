@@ -23,6 +23,7 @@ enum TZIBFieldKind : BYTE {
   fkDate,        // dates, times and timestamps (VT_DATE)
   fkTextBlob,    // a text BLOB's content as a BSTR
   fkBinaryBlob,  // a binary BLOB's content, kept aside (long column)
+  fkBoolean,     // Firebird's BOOLEAN as a VARIANT_BOOL (entries have no variant of it)
   fkVariant,     // anything else: through the entry's variant
 };
 

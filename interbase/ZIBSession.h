@@ -13,6 +13,9 @@ class TZIBSession : public TOleDbSession, public ITransactionLocal, public ITran
   ZIB_DECLARE_INTERFACES()
 
   void Initialize() override;
+  // The schema rowsets from the catalogue (ZIBSchemas.cpp).
+  void BuildSchema(const TOleDbSchema& schema, const std::vector<TOleVariant>& restrictions,
+                   IOleDbRowsetData*& data) override;
   // Appends one line to the module's trace log.
   static void WriteTrace(const std::string& line);
 

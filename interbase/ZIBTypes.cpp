@@ -39,6 +39,7 @@ constexpr TIbTypeMap IbTypes[] = {
     {560, DBTYPE_DATE, srFixed, 0},          // SQL_TYPE_TIME
     {570, DBTYPE_DATE, srFixed, 0},          // SQL_TYPE_DATE
     {580, DBTYPE_I8, srNumeric, 0},          // SQL_INT64
+    {32764, DBTYPE_BOOL, srFixed, 0},        // SQL_BOOLEAN (Firebird 3)
     {7, DBTYPE_I2, srNumeric, 0},            // SHORT
     {8, DBTYPE_I4, srNumeric, 0},            // LONG
     {9, DBTYPE_I8, srFixed, 0},              // QUAD
@@ -56,6 +57,7 @@ constexpr TIbTypeMap IbTypes[] = {
     {40, DBTYPE_STR, srFixed, 0},            // CSTRING
     {41, DBTYPE_STR, srFixed, 0},
     {261, DBTYPE_BYTES, srSubOne, DBTYPE_BSTR},  // BLOB
+    {23, DBTYPE_BOOL, srFixed, 0},           // BOOLEAN (Firebird 3)
 };
 
 struct TPrecision {

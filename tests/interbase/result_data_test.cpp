@@ -199,13 +199,13 @@ TEST_F(ResultData, TypeMapOfCatalogueCodes) {
       {35, 0, DBTYPE_DBTIMESTAMP}, {510, 0, DBTYPE_DATE}, {8, 1, DBTYPE_DECIMAL}, {8, 0, DBTYPE_I4},
       {16, 2, DBTYPE_DECIMAL},     {14, 1, DBTYPE_BYTES}, {15, 0, DBTYPE_STR},    {261, 1, DBTYPE_BSTR},
       {261, 0, DBTYPE_BYTES},      {449, 0, DBTYPE_STR},  {453, 1, DBTYPE_BYTES}, {521, 1, DBTYPE_BSTR},
-      {40, 0, DBTYPE_STR},         {9, 0, DBTYPE_I8},     {550, 0, DBTYPE_I8},    {540, 0, DBTYPE_BYTES},
+      {40, 0, DBTYPE_STR},         {9, 0, DBTYPE_I8},     {23, 0, DBTYPE_BOOL},   {32764, 0, DBTYPE_BOOL},     {550, 0, DBTYPE_I8},    {540, 0, DBTYPE_BYTES},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Type) + "/" + std::to_string(c.Sub));
     EXPECT_EQ(IbType2DBType(c.Type, c.Sub), c.Expected);
   }
-  for (int unknown : {0, 23, 32764, 32766, 454}) {
+  for (int unknown : {0, 24, 32766, 454}) {
     SCOPED_TRACE(unknown);
     EXPECT_EQ(Failure([&] { IbType2DBType(unknown, 0); }), "Valor inesperado em IbType2DBType(");
   }
@@ -215,7 +215,7 @@ TEST_F(ResultData, DirectMovesGiveTheRowsOfTheVariantWay) {
   TDataHolder direct(db.get()), variants(db.get());
   variants->CopyThroughVariants = true;
   const std::string text = "select p.*, cast(null as integer) as nothing, cast(-3 as numeric(4,0)) as dec0, "
-                           "cast(2.5 as numeric(3,1)) as cur1 from people p order by id";
+                           "cast(2.5 as numeric(3,1)) as cur1, p.id = 1 as yes from people p order by id";
   Open(direct, text);
   Open(variants, text);
   ASSERT_EQ(direct->RowCount(), 3u);
@@ -339,7 +339,6 @@ TEST_F(ResultData, AnOpenCommitsOnlyTheTransactionItStarted) {
     const char* Message;
   } failures[] = {
       {"select * from no_such_table", "Table unknown"},
-      {"select true from rdb$database", "Valor inesperado em IbType2DBType("},
       {"select * from numbers where n = :n", "Número de parâmetros incorreto. Tente chamar \"Parameters.Refresh\""},
   };
   for (const Case& c : failures) {
