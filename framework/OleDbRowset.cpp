@@ -319,11 +319,12 @@ STDMETHODIMP TOleDbRowset::GetAvailableColumns(DBORDINAL* pcOptColumns, DBID** p
   });
 }
 
-STDMETHODIMP TOleDbRowset::GetColumnsRowset(IUnknown*, DBORDINAL, const DBID[], REFIID, ULONG, DBPROPSET[],
+STDMETHODIMP TOleDbRowset::GetColumnsRowset(IUnknown* pUnkOuter, DBORDINAL cOptColumns, const DBID rgOptColumns[],
+                                            REFIID riid, ULONG cPropertySets, DBPROPSET rgPropertySets[],
                                             IUnknown** ppColRowset) {
   return SafeCall([&] {
-    if (ppColRowset) *ppColRowset = nullptr;
-    NotImplemented("TOleDbRowset.GetColumnsRowset");
+    FColumnStorage->GetColumnsRowset(this, pUnkOuter, cOptColumns, rgOptColumns, riid, cPropertySets,
+                                     rgPropertySets, ppColRowset);
   });
 }
 
@@ -393,3 +394,37 @@ STDMETHODIMP TOleDbRowset::GetLastVisibleData(HROW hRow, HACCESSOR hAccessor, vo
 // ---- TOleDbSchemaRowset ---------------------------------------------------------------------------------
 
 IOleDbRowsetData* TOleDbSchemaRowset::CreateRowsetData(TOleDbExecParams&) { return nullptr; }
+
+const TOleDbClassInfo TOleDbSchemaRowsetClass{{"TOleDbSchemaRowset", &NewComObject<TOleDbSchemaRowset>}, nullptr,
+                                              nullptr, nullptr};
+
+HRESULT SetUpRowset(IUnknown* rowset, TOleDbBase* parent, ULONG cPropertySets, DBPROPSET rgPropertySets[],
+                    TOleDbExecParams* execParams, IOleDbRowsetData* data) {
+  IOleDbChildClass* child = nullptr;
+  OleDbCheck(rowset->QueryInterface(IID_IOleDbChildClass, reinterpret_cast<void**>(&child)));
+  child->SetParent(static_cast<IOleDbParentClass*>(parent));
+  child->Release();
+  IOleDbRowsetInit* init = nullptr;
+  OleDbCheck(rowset->QueryInterface(IID_IOleDbRowsetInit, reinterpret_cast<void**>(&init)));
+  // The init interface is the object's own; the rowset reference keeps it alive.
+  init->Release();
+  HRESULT hr = S_OK;
+  if (data) {
+    init->AttachData(data);
+    hr = init->ApplyPropertySets(cPropertySets, rgPropertySets);
+  } else {
+    hr = init->ApplyPropertySets(cPropertySets, rgPropertySets);
+    if (SUCCEEDED(hr) && execParams) init->OpenRowset(*execParams);
+  }
+  OleDbCheck(hr);
+  return hr;
+}
+
+IUnknown* HandOutRowset(IUnknown* rowset, IUnknown* outer, REFIID riid) {
+  if (outer) return rowset;
+  IUnknown* answer = nullptr;
+  const HRESULT hr = rowset->QueryInterface(riid, reinterpret_cast<void**>(&answer));
+  rowset->Release();
+  OleDbCheck(hr);
+  return answer;
+}

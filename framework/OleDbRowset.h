@@ -171,3 +171,15 @@ class TOleDbSchemaRowset : public TOleDbRowset {
  public:
   IOleDbRowsetData* CreateRowsetData(TOleDbExecParams& execParams) override;
 };
+
+extern const TOleDbClassInfo TOleDbSchemaRowsetClass;
+
+// Sets a new child rowset up: its parent, the consumer's property sets (a
+// failure raises), then data opened from the parameters or attached; returns
+// the property result (S_OK or DB_S_ERRORSOCCURRED). The rowset is the
+// object's IUnknown, counted; on failure the caller still releases it.
+HRESULT SetUpRowset(IUnknown* rowset, TOleDbBase* parent, ULONG cPropertySets, DBPROPSET rgPropertySets[],
+                    TOleDbExecParams* execParams, IOleDbRowsetData* data);
+// The requested interface of a set-up rowset for the consumer: the rowset
+// itself when aggregated (its inner unknown), else a query; releases the rowset.
+IUnknown* HandOutRowset(IUnknown* rowset, IUnknown* outer, REFIID riid);

@@ -2,4 +2,5 @@
 #pragma once
 
 #include "OleDbBufferedRowsetData.h"
+#include "OleDbColumnsRowset.h"
 #include "OleDbProv.h"
