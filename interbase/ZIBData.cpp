@@ -7,11 +7,13 @@
 #include "IBSQL.h"
 #include "IBSQLTypes.h"
 #include "IBTransaction.h"
+#include "OleDbColumnsRowset.h"
 #include "OleDbErrors.h"
 #include "OleDbExecParams.h"
 #include "OleDbProperties.h"
 #include "ZIBTraceLog.h"
 #include "ZIBTypes.h"
+#include "zibtext.h"
 
 namespace {
 
@@ -201,7 +203,24 @@ void TZIBData::GetAvailableColumns(TOleDbOptionalColumns& columns) {
 }
 
 void TZIBData::GetColumnsRowsetData(const TOleDbOptionalColumns& requested, IOleDbRowsetData*& data) {
-  TSimpleRowsetData::GetColumnsRowsetData(requested, data);
+  TSimpleRowsetData* metadata = BuildColumnsRowsetData(Columns(), requested);
+  data = metadata;
+  if (requested.empty()) return;
+  const TOleDbColumns& columns = metadata->Columns();
+  const TOleDbColumn* table = columns.FindByDBID(DBCOLUMN_BASETABLENAME);
+  const TOleDbColumn* base = columns.FindByDBID(DBCOLUMN_BASECOLUMNNAME);
+  const TOleDbColumn* key = columns.FindByDBID(DBCOLUMN_KEYCOLUMN);
+  // Row 0 describes the bookmark; row i + 1 output column i.
+  for (ULONG i = 0; i < FRelationNames.size() && i + 1 < metadata->RowCount(); ++i) {
+    const ULONG row = i + 1;
+    if (table) metadata->SetValue(row, table->Index, TOleVariant::FromUtf8(FRelationNames[i]));
+    std::string name = Columns().Item(row)->Name;
+    if (base) {
+      TOleVariant value = metadata->GetValue(row, base->Index);
+      if (value.vt == VT_BSTR) name = zib::Utf16ToUtf8(VariantText(value));
+    }
+    if (key) metadata->SetValue(row, key->Index, TOleVariant::FromBool(UpperCase(name) == "ID"));
+  }
 }
 
 std::unique_ptr<TOleDbStream> TZIBData::GetLongDataStream(const TOleDbColumn& column, uint32_t rowData, DWORD) {
