@@ -68,6 +68,8 @@ struct Row {
 IDataConvert* Converter() {
   static IDataConvert* converter = [] {
     IDataConvert* c = nullptr;
+    // The benchmarks run on this thread; the runtime stays initialised for the process.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     CoCreateInstance(CLSID_OLEDB_CONVERSIONLIBRARY, nullptr, CLSCTX_INPROC_SERVER, IID_IDataConvert,
                      reinterpret_cast<void**>(&c));
     return c;

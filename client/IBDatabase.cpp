@@ -1,5 +1,8 @@
 #include "IBDatabase.h"
 
+#include <locale.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -13,7 +16,30 @@
 
 namespace {
 constexpr short DialectReplySize = 512;
-}
+
+// Names reach the library as UTF-8. The library converts them to and from
+// the locale's character set, which it takes from the calling thread's
+// locale at its first conversion and keeps: in the C locale every name
+// outside ASCII would fail. The attach runs under a UTF-8 locale of this
+// thread only; the process locale is left alone.
+class TUtf8ThreadLocale {
+ public:
+  TUtf8ThreadLocale() : FLocale(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+    if (FLocale) FPrevious = uselocale(FLocale);
+  }
+  ~TUtf8ThreadLocale() {
+    if (!FLocale) return;
+    uselocale(FPrevious);
+    freelocale(FLocale);
+  }
+  TUtf8ThreadLocale(const TUtf8ThreadLocale&) = delete;
+  TUtf8ThreadLocale& operator=(const TUtf8ThreadLocale&) = delete;
+
+ private:
+  locale_t FLocale;
+  locale_t FPrevious = nullptr;
+};
+}  // namespace
 
 TIBDatabase::TIBDatabase(TComponent* AOwner) : TCustomConnection(AOwner) {
   EnsureClientLibrary();
@@ -159,9 +185,12 @@ void TIBDatabase::DoConnect() {
   // A name too long for the 16-bit count goes with 0: the library then reads
   // up to the terminating zero.
   short nameLength = FDatabaseName.size() <= SHRT_MAX ? static_cast<short>(FDatabaseName.size()) : 0;
-  if (CheckStatus(lib.isc_attach_database(StatusVector(), nameLength, FDatabaseName.c_str(), &FHandle, FDPBLength,
-                                          FDPB),
-                  false) > 0) {
+  ISC_STATUS attached;
+  {
+    TUtf8ThreadLocale utf8;
+    attached = lib.isc_attach_database(StatusVector(), nameLength, FDatabaseName.c_str(), &FHandle, FDPBLength, FDPB);
+  }
+  if (CheckStatus(attached, false) > 0) {
     FHandle = 0;
     RaiseServerError();
   }
@@ -189,6 +218,31 @@ void TIBDatabase::ReadDialect() {
   if (reply[0] != isc_info_db_sql_dialect) return;
   int length = DecodeLittleEndian(reply + 1, 2);
   if (length >= 1 && length <= 4) FDBSQLDialect = DecodeLittleEndian(reply + 3, length);
+}
+
+std::string TIBDatabase::DatabaseInfo(char Item) {
+  RequireConnected();
+  const TIBEntryPoints& lib = ClientLibrary();
+  char reply[DialectReplySize] = {};
+  CheckStatus(lib.isc_database_info(StatusVector(), &FHandle, 1, &Item, DialectReplySize, reply), true);
+  if (reply[0] != Item) return {};
+  int length = DecodeLittleEndian(reply + 1, 2);
+  if (length < 0 || length > DialectReplySize - 3) return {};
+  return std::string(reply + 3, static_cast<size_t>(length));
+}
+
+// The reply holds a count, then counted strings: the first is the server's.
+std::string TIBDatabase::ServerVersion() {
+  std::string reply = DatabaseInfo(isc_info_firebird_version);
+  if (reply.empty()) reply = DatabaseInfo(isc_info_version);
+  if (reply.size() < 2 || reply[0] < 1) return {};
+  size_t length = static_cast<unsigned char>(reply[1]);
+  return reply.substr(2, std::min(length, reply.size() - 2));
+}
+
+bool TIBDatabase::ReadOnlyDatabase() {
+  std::string reply = DatabaseInfo(isc_info_db_read_only);
+  return !reply.empty() && DecodeLittleEndian(reply.data(), static_cast<int>(std::min<size_t>(reply.size(), 4))) != 0;
 }
 
 void TIBDatabase::DoDisconnect() {

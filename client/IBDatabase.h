@@ -57,6 +57,12 @@ class TIBDatabase : public TCustomConnection {
   TIBTransaction* Transactions(int Index) const { return FTransactions.Get(Index); }
   int TransactionCount() const { return FTransactions.Count(); }
 
+  // The server's version as the library's information call gives it
+  // ("LI-V3.0.11.33703 Firebird 3.0"); empty when it does not say.
+  std::string ServerVersion();
+  // Whether the connected database is read-only.
+  bool ReadOnlyDatabase();
+
   // The check after every library call on this connection.
   ISC_STATUS CheckStatus(ISC_STATUS Status, bool RaiseError);
 
@@ -75,6 +81,9 @@ class TIBDatabase : public TCustomConnection {
   void CloseSteps(bool Force);
   void BuildDPBFrom(const std::vector<std::string>& Lines);
   void ReadDialect();
+  // The reply to one information item: its value bytes, empty when the
+  // library leaves the item out.
+  std::string DatabaseInfo(char Item);
   void IdleTick();
 
   isc_db_handle FHandle = 0;

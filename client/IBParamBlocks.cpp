@@ -11,8 +11,8 @@
 
 namespace {
 
-// An item's length is one byte: a longer value is cut to 255 bytes so that the
-// length always matches the bytes that follow it.
+// An item's length is one byte. A longer value is refused: cut short, a
+// password or a path would name something else.
 constexpr size_t MaxItemLength = 255;
 
 std::string LowerCase(std::string_view Text) {
@@ -39,8 +39,9 @@ const TName* FindName(const TName (&Table)[N], const std::string& Key) {
   return nullptr;
 }
 
-void AppendCounted(std::vector<char>& Block, int Code, std::string_view Value) {
-  Value = Value.substr(0, MaxItemLength);
+void AppendCounted(std::vector<char>& Block, int Code, std::string_view Name, std::string_view Value) {
+  if (Value.size() > MaxItemLength)
+    throw EDatabaseError("Parameter block value of " + std::string(Name) + " is longer than 255 bytes");
   Block.push_back(static_cast<char>(Code));
   Block.push_back(static_cast<char>(Value.size()));
   Block.insert(Block.end(), Value.begin(), Value.end());
@@ -66,7 +67,7 @@ std::vector<char> BuildDPB(const std::vector<std::string>& Lines) {
     if (!item) RaiseClientError(ceDPBConstantUnknown, {0});
     switch (item->Kind) {
       case TDPBItemKind::Text:
-        AppendCounted(block, item->Code, value);
+        AppendCounted(block, item->Code, item->Name, value);
         break;
       case TDPBItemKind::Byte:
         block.insert(block.end(), {static_cast<char>(item->Code), 1, static_cast<char>(StrToInt(value) & 0xFF)});
@@ -109,7 +110,7 @@ std::vector<char> BuildTPB(const std::vector<std::string>& Lines) {
         block.push_back(static_cast<char>(item->Code));
         break;
       case TTPBItemKind::Table:
-        AppendCounted(block, item->Code, value);
+        AppendCounted(block, item->Code, item->Name, value);
         break;
       case TTPBItemKind::Unsupported:
         RaiseClientError(ceTPBConstantNotSupported, {item->Name});

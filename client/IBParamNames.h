@@ -89,6 +89,7 @@ inline constexpr TDPBName DPBNames[] = {
     {65, "set_db_SQL_dialect", TDPBItemKind::Unsupported},
     {66, "gfix_attach", TDPBItemKind::Unsupported},
     {67, "gstat_attach", TDPBItemKind::Unsupported},
+    {77, "utf8_filename", TDPBItemKind::Zero},
 };
 
 enum class TTPBItemKind {

@@ -6,6 +6,7 @@
 
 #include "OleDbErrors.h"
 #include "OleDbPropertyCatalog.h"
+#include "OleDbPropertyDomains.h"
 #include "windows.h"
 #include "zibtext.h"
 
@@ -259,10 +260,11 @@ void ValidateIDSets(ULONG count, const DBPROPIDSET idSets[]) {
   if (count && !idSets) OleDbError(E_INVALIDARG);
   for (ULONG i = 0; i < count; ++i)
     if (idSets[i].cPropertyIDs && !idSets[i].rgPropertyIDs) OleDbError(E_INVALIDARG);
-  if (count && FindGroup(idSets[0].guidPropertySet)) {
-    for (ULONG i = 0; i < count; ++i)
-      if (!FindGroup(idSets[i].guidPropertySet)) OleDbError(E_INVALIDARG);
-  }
+  // Group sets ask for whole groups: mixed with plain sets, in any order, the
+  // request is invalid.
+  ULONG groups = 0;
+  for (ULONG i = 0; i < count; ++i) groups += FindGroup(idSets[i].guidPropertySet) != nullptr;
+  if (groups != 0 && groups != count) OleDbError(E_INVALIDARG);
 }
 
 }  // namespace
@@ -497,7 +499,8 @@ bool TOleDbPropertyStorage::CheckAndStore(TOleDbProperty* property, const VARIAN
   bool empty = value.vt == VT_EMPTY;
   if (!empty) {
     bool typeMatches = value.vt == property->VarType || (IsI2OrI4(value.vt) && IsI2OrI4(property->VarType));
-    if (!typeMatches || !InValidValues(property->ValidValues, value)) {
+    if (!typeMatches || !InValidValues(property->ValidValues, value) ||
+        !InPropertyDomain(property->Owner->SetGUID, property->PropID, value)) {
       status = DBPROPSTATUS_BADVALUE;
       return false;
     }
@@ -543,6 +546,9 @@ HRESULT TOleDbPropertyStorage::SetProperties(ULONG count, DBPROPSET sets[], bool
       if (!property) {
         prop.dwStatus = DBPROPSTATUS_NOTSUPPORTED;
         TraceNotSupported(prop.dwPropertyID);
+        ok = false;
+      } else if (prop.dwOptions != DBPROPOPTIONS_REQUIRED && prop.dwOptions != DBPROPOPTIONS_OPTIONAL) {
+        prop.dwStatus = DBPROPSTATUS_BADOPTION;
         ok = false;
       } else {
         DBPROPSTATUS status = DBPROPSTATUS_OK;

@@ -133,7 +133,8 @@ constexpr TPropertyRecord Catalog[] = {
     DBInit(DBPROP_INIT_PROMPT, u"Prompt", VT_I2, RW, 0),
     DBInit(DBPROP_INIT_PROVIDERSTRING, u"Extended Properties", VT_BSTR, RW, Empty),
     DBInit(DBPROP_INIT_TIMEOUT, u"Connect Timeout", VT_I4, RW, 0),
-    DBInit(DBPROP_INIT_HWND, u"Window Handle", VT_I4, RW, 0),
+    // A window handle is pointer-sized: 64 bits here.
+    DBInit(DBPROP_INIT_HWND, u"Window Handle", VT_I8, RW, 0),
     DBInit(DBPROP_AUTH_PERSIST_ENCRYPTED, u"Persist Encrypted", VT_BOOL, RW, 0),
     DBInit(DBPROP_AUTH_ENCRYPT_PASSWORD, u"Encrypt Password", VT_BOOL, RW, 0),
     DBInit(DBPROP_AUTH_MASK_PASSWORD, u"Mask Password", VT_BOOL, RW, 0),
@@ -288,6 +289,10 @@ TOleVariant PropertyDefaultValue(const TPropertyRecord& record) {
   switch (record.VarType) {
     case VT_I2: value = TOleVariant::FromI2(static_cast<SHORT>(record.Number)); break;
     case VT_I4: value = TOleVariant::FromI4(static_cast<LONG>(record.Number)); break;
+    case VT_I8:
+      value.vt = VT_I8;
+      value.llVal = static_cast<LONGLONG>(record.Number);
+      break;
     case VT_BOOL: value = TOleVariant::FromBool(record.Number != 0); break;
     case VT_BSTR: value = TOleVariant::FromText(record.Text ? record.Text : u""); break;
     case VT_R4:

@@ -22,7 +22,7 @@ std::span<const TPropertyRecord> PropertyCatalog();
 // The record of (set, identifier), or null.
 const TPropertyRecord* FindPropertyRecord(REFGUID propertySet, DBPROPID propID);
 // The record's default as a variant of its type; "Unsupported property data type"
-// for a type outside VT_I2, VT_I4, VT_R4, VT_R8, VT_CY, VT_DATE, VT_BSTR, VT_BOOL, VT_UI1.
+// for a type outside VT_I2, VT_I4, VT_I8, VT_R4, VT_R8, VT_CY, VT_DATE, VT_BSTR, VT_BOOL, VT_UI1.
 TOleVariant PropertyDefaultValue(const TPropertyRecord& record);
 
 // The standard rowset group, in declaration order (data source, command, rowset).

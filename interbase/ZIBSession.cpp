@@ -42,9 +42,19 @@ void TZIBSession::BuildSchema(const TOleDbSchema& schema, const std::vector<TOle
 
 void TZIBSession::WriteTrace(const std::string& line) { AddTraceLine(line); }
 
-TIBTransaction& TZIBSession::DefaultTransaction() {
+void TZIBSession::BeforeDestruction() noexcept {
+  if (auto* datasource = dynamic_cast<TZIBProvider*>(GetDatasource())) datasource->AbandonConsumerTransaction(this);
+  TOleDbSession::BeforeDestruction();
+}
+
+TZIBProvider& TZIBSession::Provider() {
   auto* datasource = dynamic_cast<TZIBProvider*>(GetDatasource());
-  TIBDatabase* database = datasource ? datasource->Database() : nullptr;
+  if (!datasource) OleDbError(E_UNEXPECTED);
+  return *datasource;
+}
+
+TIBTransaction& TZIBSession::DefaultTransaction() {
+  TIBDatabase* database = Provider().Database();
   TIBTransaction* transaction = database ? database->DefaultTransaction() : nullptr;
   if (!transaction) OleDbError(E_UNEXPECTED);
   return *transaction;

@@ -6,6 +6,7 @@
 #include "transact.h"
 
 class TIBTransaction;
+class TZIBProvider;
 
 class TZIBSession : public TOleDbSession, public ITransactionLocal, public ITransactionOptions {
  public:
@@ -16,6 +17,8 @@ class TZIBSession : public TOleDbSession, public ITransactionLocal, public ITran
   // The schema rowsets from the catalogue (ZIBSchemas.cpp).
   void BuildSchema(const TOleDbSchema& schema, const std::vector<TOleVariant>& restrictions,
                    IOleDbRowsetData*& data) override;
+  // A transaction this session began and did not commit is rolled back.
+  void BeforeDestruction() noexcept override;
   // Appends one line to the module's trace log.
   static void WriteTrace(const std::string& line);
 
@@ -32,6 +35,7 @@ class TZIBSession : public TOleDbSession, public ITransactionLocal, public ITran
   STDMETHODIMP GetOptions(XACTOPT* pOptions) override;
 
  private:
+  TZIBProvider& Provider();
   // The default transaction of the data source's connection.
   TIBTransaction& DefaultTransaction();
 };

@@ -1,6 +1,7 @@
 // Database and transaction parameter blocks built from parameter lines.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,7 @@ TEST(ParamBlocks, DatabaseParameterBlock) {
           Builds("sweep ignores its value", {"sweep=whatever"}, Bytes({1, 10, 1, 2})),
           Builds("sweep interval little-endian", {"sweep_interval=20000"}, Bytes({1, 22, 4, 0x20, 0x4E, 0, 0})),
           Builds("shadow item sends 0", {"activate_shadow=9"}, Bytes({1, 21, 1, 0})),
+          Builds("UTF-8 names flag", {"utf8_filename="}, Bytes({1, 77, 1, 0})),
           Fails("blank before = is another key", {"user_name =SYSDBA"}, 12, "DPB Constant (0) is unknown"),
           Fails("sql_dialect is spelled with capitals", {"sql_dialect=3"}, 12, "DPB Constant (0) is unknown"),
           Fails("page_size unsupported", {"page_size=4096"}, 11, "DPB Constant (isc_dpb_page_size) is unsupported"),
@@ -90,17 +92,35 @@ TEST(ParamBlocks, DatabaseItemNotANumber) {
   }
 }
 
-// A value longer than one length byte can count is cut, so the length and the
-// bytes that follow always agree and no value can smuggle in further items.
-TEST(ParamBlocks, OverlongValueIsCutToItsLengthByte) {
-  std::string longName(300, 'x');
-  std::vector<char> dpb = BuildDPB({"user_name=" + longName, "password=p"});
+// A value longer than one length byte can count is refused: cut short, a
+// password or a path would be a different one. 255 bytes still fit.
+TEST(ParamBlocks, OverlongValueIsRefused) {
+  std::string longest(255, 'x');
+  std::vector<char> dpb = BuildDPB({"user_name=" + longest, "password=p"});
   ASSERT_EQ(dpb.size(), 1u + 2 + 255 + 2 + 1);
   EXPECT_EQ(static_cast<unsigned char>(dpb[2]), 255);
-  EXPECT_EQ(dpb[1 + 2 + 255], 29);
 
-  std::vector<char> tpb = BuildTPB({"lock_write=" + longName});
-  ASSERT_EQ(tpb.size(), 1u + 2 + 255);
+  struct Case {
+    const char* Name;
+    std::function<std::vector<char>()> Build;
+    const char* Message;
+  } cases[] = {
+      {"password", [&] { return BuildDPB({"user_name=u", "password=" + longest + "y"}); },
+       "Parameter block value of password is longer than 255 bytes"},
+      {"role", [&] { return BuildDPB({"sql_role_name=" + std::string(300, 'r')}); },
+       "Parameter block value of sql_role_name is longer than 255 bytes"},
+      {"table lock", [&] { return BuildTPB({"lock_write=" + std::string(256, 't')}); },
+       "Parameter block value of lock_write is longer than 255 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    try {
+      c.Build();
+      ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+      EXPECT_STREQ(e.what(), c.Message);
+    }
+  }
 }
 
 TEST(ParamBlocks, TransactionParameterBlock) {

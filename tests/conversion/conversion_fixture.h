@@ -67,13 +67,16 @@ constexpr size_t kGuardBytes = 16;
 
 class ConversionTest : public ::testing::Test {
  protected:
+  // The tests of a suite run on the thread that set it up.
   static void SetUpTestSuite() {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_OLEDB_CONVERSIONLIBRARY, nullptr, CLSCTX_INPROC_SERVER, IID_IDataConvert,
                                      reinterpret_cast<void**>(&converter)));
   }
   static void TearDownTestSuite() {
     if (converter) converter->Release();
     converter = nullptr;
+    CoUninitialize();
   }
 
   // Converts into `room` bytes followed by guard bytes; fails the test when a

@@ -89,7 +89,9 @@ void ProviderTest::CreateSession(IDBInitialize* datasource, Ptr<IOpenRowset>& se
   ASSERT_EQ(create->CreateSession(nullptr, IID_IOpenRowset, session.OutUnknown()), S_OK);
 }
 
-void FreePropertySets(ULONG count, DBPROPSET* sets) {
+// Weak: a test program that links the framework itself takes the framework's
+// one, which frees the same way.
+__attribute__((weak)) void FreePropertySets(ULONG count, DBPROPSET* sets) {
   for (ULONG i = 0; i < count; ++i) {
     for (ULONG j = 0; j < sets[i].cProperties; ++j) VariantClear(&sets[i].rgProperties[j].vValue);
     CoTaskMemFree(sets[i].rgProperties);

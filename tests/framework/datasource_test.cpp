@@ -339,7 +339,7 @@ TEST_F(DatasourceTest, AfterInitializeOnlyTheDataSourceSetIsWritable) {
       {"read-only information to another value", DBPROPSET_DATASOURCEINFO, DBPROP_ACTIVESESSIONS,
        [] { return MakeI4(1); }, DB_E_ERRORSOCCURRED, DBPROPSTATUS_NOTSETTABLE, "I4:0"},
       {"read-only information emptied", DBPROPSET_DATASOURCEINFO, DBPROP_DBMSNAME, [] { return MakeEmpty(); },
-       DB_E_ERRORSOCCURRED, DBPROPSTATUS_NOTSETTABLE, "BSTR:"},
+       DB_E_ERRORSOCCURRED, DBPROPSTATUS_NOTSETTABLE, "BSTR:Firebird"},
       {"current catalog", DBPROPSET_DATASOURCE, DBPROP_CURRENTCATALOG, [] { return MakeText(u"MAIN"); }, S_OK,
        DBPROPSTATUS_OK, "BSTR:MAIN"},
   };

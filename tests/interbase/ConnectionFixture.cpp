@@ -5,7 +5,9 @@ using zib::test::TestDatabase;
 void ConnectionTest::SetInit(IUnknown* datasource, const std::vector<InitProperty>& properties) {
   for (const InitProperty& p : properties) {
     VARIANT value;
-    Variant::Text(&value, p.Value.c_str());
+    // The whole value, NULs included.
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocStringLen(p.Value.data(), static_cast<UINT>(p.Value.size()));
     PropertyWrite write = WriteProperty(datasource, DBPROPSET_DBINIT, p.Id, value);
     ASSERT_EQ(write.Result, S_OK) << "property " << p.Id;
   }

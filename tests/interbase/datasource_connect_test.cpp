@@ -1,6 +1,7 @@
 // The InterBase data source against an embedded database: what Initialize
 // sends to the server, what it refuses, and that a data source holds exactly
 // one connection while initialised and none otherwise.
+#include <cstdlib>
 #include <memory>
 
 #include "ConnectionFixture.h"
@@ -104,6 +105,16 @@ TEST_F(EmbeddedConnection, RefusedConnectionsLeaveNothingBehindAndCanBeRetried) 
        "I/O error during \"open\" operation for file"},
       {"unknown character set", {{DBPROP_INIT_DATASOURCE, Path()}, {PropCharacterSet, u"NO_SUCH_CS"}}, E_UNEXPECTED,
        "CHARACTER SET NO_SUCH_CS is not defined"},
+      // Each would open the database named before the NUL.
+      {"NUL in the data source", {{DBPROP_INIT_DATASOURCE, Path() + std::u16string(1, u'\0') + u".old"}}, Refused,
+       "A localização do banco de dados contém um caractere nulo"},
+      {"NUL in the location",
+       {{DBPROP_INIT_LOCATION, Folder() + u"test.fdb" + std::u16string(1, u'\0')}, {DBPROP_INIT_DATASOURCE, u"x"}},
+       Refused, "A localização do banco de dados contém um caractere nulo"},
+      // Cut to its length byte, it would be another password.
+      {"password longer than its length byte",
+       {{DBPROP_INIT_DATASOURCE, Path()}, {DBPROP_AUTH_PASSWORD, std::u16string(256, u'p')}}, E_UNEXPECTED,
+       "Parameter block value of password is longer than 255 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -126,12 +137,58 @@ TEST_F(EmbeddedConnection, RefusedConnectionsLeaveNothingBehindAndCanBeRetried) 
 
     // Put right, the same data source connects from scratch.
     SetInit(datasource.Get(), {{DBPROP_INIT_DATASOURCE, Path()},
+                               {DBPROP_INIT_LOCATION, u""},
                                {DBPROP_AUTH_USERID, u"sysdba"},
                                {DBPROP_AUTH_PASSWORD, u"any"},
                                {PropCharacterSet, u""}});
     EXPECT_EQ(datasource->Initialize(), S_OK) << TakeErrorDescription();
     EXPECT_EQ(Attachments(*db).size(), 1u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The server's own account of itself, after Initialize.
+TEST_F(EmbeddedConnection, DataSourceInformationComesFromTheServer) {
+  auto readOnly = TestDatabase::CreateEmbedded("create table t (i int);");
+  ASSERT_EQ(std::system(("gfix -mode read_only '" + readOnly.Path() + "' >/dev/null 2>&1").c_str()), 0);
+  struct Case {
+    const char* Name;
+    std::u16string Path;
+    bool ReadOnly;
+  } cases[] = {
+      {"read-write database", Path(), false},
+      {"read-only database", zib::Utf8ToUtf16(readOnly.Path()), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Ptr<IDBInitialize> datasource;
+    Connect({{DBPROP_INIT_DATASOURCE, c.Path}}, datasource);
+    PropertyRead read;
+    ReadProperty(datasource.Get(), DBPROPSET_DATASOURCEINFO, DBPROP_DBMSNAME, read);
+    ASSERT_EQ(read.Result, S_OK);
+    EXPECT_EQ(Utf8(read.Value.bstrVal), "Firebird");
+    ReadProperty(datasource.Get(), DBPROPSET_DATASOURCEINFO, DBPROP_DBMSVER, read);
+    ASSERT_EQ(read.Result, S_OK);
+    ASSERT_EQ(read.Value.vt, VT_BSTR);
+    EXPECT_EQ(Utf8(read.Value.bstrVal).rfind("3.0.", 0), 0u) << Utf8(read.Value.bstrVal);
+    ReadProperty(datasource.Get(), DBPROPSET_DATASOURCEINFO, DBPROP_DATASOURCEREADONLY, read);
+    ASSERT_EQ(read.Result, S_OK);
+    EXPECT_EQ(read.Value.boolVal, c.ReadOnly ? VARIANT_TRUE : VARIANT_FALSE);
+  }
+  ASSERT_EQ(std::system(("gfix -mode read_write '" + readOnly.Path() + "' >/dev/null 2>&1").c_str()), 0);
+}
+
+// A user name outside ASCII reaches the server as written, whatever the
+// process locale (this process keeps the C locale). Paths: names_test.cpp.
+TEST_F(EmbeddedConnection, UserNameOutsideAsciiIsSentAsWritten) {
+  Ptr<IDBInitialize> datasource;
+  Connect({{DBPROP_INIT_DATASOURCE, Path()}, {DBPROP_AUTH_USERID, u"joão"}}, datasource);
+  std::vector<SeenAttachment> seen = Attachments(*db);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].User, "JOãO") << "upper-cased in ASCII only";
 }
 
 }  // namespace

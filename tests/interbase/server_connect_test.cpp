@@ -1,7 +1,11 @@
 // The InterBase data source through the loopback server: a server prefix in
 // Location joined to the path in Data Source, the user name upper-cased and
 // the password sent exactly as given.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "ConnectionFixture.h"
 #include "TestServer.h"
@@ -39,27 +43,51 @@ TEST_F(ServerConnection, LowerCaseUserConnectsThroughTheServer) {
   EXPECT_TRUE(Attachments(*db).empty());
 }
 
-TEST_F(ServerConnection, WrongPasswordsAreRefusedByTheServer) {
+TEST_F(ServerConnection, RefusedLoginsAreAuthenticationFailures) {
   struct Case {
     const char* Name;
+    const char16_t* User;
     const char16_t* Password;
   } cases[] = {
-      {"another password", u"wrong"},
-      {"the password in other letters: sent as given", u"QUILLSTEM"},
+      {"another password", u"sysdba", u"wrong"},
+      {"the password in other letters: sent as given", u"sysdba", u"QUILLSTEM"},
+      {"unknown user", u"nobody_here", u"quillstem"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Ptr<IDBInitialize> datasource;
     CreateDatasource(datasource);
-    SetInit(datasource.Get(), Properties(u"sysdba", c.Password));
-    EXPECT_EQ(datasource->Initialize(), E_UNEXPECTED);
+    SetInit(datasource.Get(), Properties(c.User, c.Password));
+    EXPECT_EQ(datasource->Initialize(), DB_SEC_E_AUTH_FAILED);
     EXPECT_EQ(TakeErrorDescription(),
               "Your user name and password are not defined. Ask your database administrator to set up a Firebird "
               "login");
     EXPECT_TRUE(Attachments(*db).empty());
-    SetInit(datasource.Get(), {{DBPROP_AUTH_PASSWORD, u"quillstem"}});
+    SetInit(datasource.Get(), {{DBPROP_AUTH_USERID, u"sysdba"}, {DBPROP_AUTH_PASSWORD, u"quillstem"}});
     EXPECT_EQ(datasource->Initialize(), S_OK) << TakeErrorDescription();
   }
+}
+
+// The password goes as UTF-8 bytes whatever the process locale (this one
+// keeps the C locale), so the server's check of them passes.
+TEST_F(ServerConnection, PasswordOutsideAsciiLogsIn) {
+  const std::string user = "ZIB_ACCENT_" + std::to_string(getpid());
+  // isql in UTF-8, so that the server stores the password's UTF-8 bytes.
+  auto isql = [&](const std::string& statement) {
+    const std::string command = "echo \"" + statement + ";\" | isql-fb -q -ch UTF8 -user " + db->User() +
+                                " -password " + db->Password() + " '" + db->ConnectionString() + "' >/dev/null 2>&1";
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(isql("create user " + user + " password 'sënhä-ção'"), 0);
+  Ptr<IDBInitialize> datasource;
+  CreateDatasource(datasource);
+  SetInit(datasource.Get(), Properties(zib::Utf8ToUtf16(user).c_str(), u"sënhä-ção"));
+  EXPECT_EQ(datasource->Initialize(), S_OK) << TakeErrorDescription();
+  std::vector<SeenAttachment> seen = Attachments(*db);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].User, user);
+  datasource.Reset();
+  EXPECT_EQ(isql("drop user " + user), 0);
 }
 
 }  // namespace

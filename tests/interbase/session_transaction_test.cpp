@@ -74,7 +74,7 @@ TEST_F(SessionTransactions, IsolationLevelsReachTheServerAndAreReportedBack) {
     SCOPED_TRACE(c.Name);
     ULONG level = 0x5A5A;
     ASSERT_EQ(session->StartTransaction(c.Level, 0, nullptr, &level), S_OK) << TakeErrorDescription();
-    EXPECT_EQ(level, 0x5A5Au) << "the transaction level is not written";
+    EXPECT_EQ(level, 1u) << "local transactions do not nest";
     XACTTRANSINFO info;
     ASSERT_EQ(Info(info), S_OK);
     EXPECT_EQ(info.isoLevel, c.Reported);
@@ -110,18 +110,25 @@ TEST_F(SessionTransactions, CommitAndAbortFollowTheirFlags) {
   } steps[] = {
       {"start", [&] { return session->StartTransaction(ISOLATIONLEVEL_READCOMMITTED, 0, nullptr, nullptr); }, S_OK,
        "<none>", true},
-      {"asynchronous commit does nothing", [&] { return session->Commit(FALSE, XACTTC_ASYNC_PHASEONE, 0); }, S_OK,
-       "<none>", true},
+      {"asynchronous commit is refused and commits nothing",
+       [&] { return session->Commit(FALSE, XACTTC_ASYNC_PHASEONE, 0); }, XACT_E_NOTSUPPORTED, "<none>", true},
+      {"phase-one commit is refused", [&] { return transaction->Commit(FALSE, XACTTC_SYNC_PHASEONE, 0); },
+       XACT_E_NOTSUPPORTED, "<none>", true},
       {"a second start is refused",
-       [&] { return session->StartTransaction(ISOLATIONLEVEL_REPEATABLEREAD, 0, nullptr, nullptr); }, E_UNEXPECTED,
-       "Transaction is active", true},
+       [&] { return session->StartTransaction(ISOLATIONLEVEL_REPEATABLEREAD, 0, nullptr, nullptr); },
+       XACT_E_XTIONEXISTS, "Transaction is active", true},
       {"commit retaining", [&] { return transaction->Commit(TRUE, XACTTC_SYNC, 0); }, S_OK, "<none>", true},
       {"abort retaining", [&] { return transaction->Abort(nullptr, TRUE, FALSE); }, S_OK, "<none>", true},
       {"commit through ITransaction", [&] { return transaction->Commit(FALSE, XACTTC_SYNC, 0); }, S_OK, "<none>",
        false},
-      {"abort with nothing active", [&] { return session->Abort(nullptr, FALSE, FALSE); }, S_OK, "<none>", false},
-      {"commit with nothing active", [&] { return session->Commit(FALSE, XACTTC_NONE, 0); }, E_UNEXPECTED,
+      {"abort with nothing active", [&] { return session->Abort(nullptr, FALSE, FALSE); }, XACT_E_NOTRANSACTION,
        "Transaction is not active", false},
+      {"commit with nothing active", [&] { return session->Commit(FALSE, XACTTC_NONE, 0); }, XACT_E_NOTRANSACTION,
+       "Transaction is not active", false},
+      {"unknown isolation level", [&] { return session->StartTransaction(0x1234, 0, nullptr, nullptr); },
+       XACT_E_ISOLATIONLEVEL, "<none>", false},
+      {"isolation flags", [&] { return session->StartTransaction(ISOLATIONLEVEL_READCOMMITTED, 1, nullptr, nullptr); },
+       XACT_E_NOISORETAIN, "<none>", false},
       {"start again", [&] { return session->StartTransaction(ISOLATIONLEVEL_UNSPECIFIED, 0, nullptr, nullptr); },
        S_OK, "<none>", true},
       {"abort", [&] { return session->Abort(nullptr, FALSE, TRUE); }, S_OK, "<none>", false},
@@ -136,14 +143,14 @@ TEST_F(SessionTransactions, CommitAndAbortFollowTheirFlags) {
 
   // The refused second start left the first transaction as it was.
   ASSERT_EQ(session->StartTransaction(ISOLATIONLEVEL_READCOMMITTED, 0, nullptr, nullptr), S_OK);
-  EXPECT_EQ(session->StartTransaction(ISOLATIONLEVEL_SERIALIZABLE, 0, nullptr, nullptr), E_UNEXPECTED);
+  EXPECT_EQ(session->StartTransaction(ISOLATIONLEVEL_SERIALIZABLE, 0, nullptr, nullptr), XACT_E_XTIONEXISTS);
   XACTTRANSINFO info;
   ASSERT_EQ(Info(info), S_OK);
   EXPECT_EQ(info.isoLevel, ISOLATIONLEVEL_READCOMMITTED);
   EXPECT_EQ(session->Commit(FALSE, XACTTC_SYNC, 0), S_OK);
 
   // Without a transaction the information is filled, then refused.
-  EXPECT_EQ(Info(info), E_UNEXPECTED);
+  EXPECT_EQ(Info(info), XACT_E_NOTRANSACTION);
   EXPECT_EQ(TakeErrorDescription(), "Transaction is not active");
   EXPECT_EQ(info.isoLevel, ISOLATIONLEVEL_READCOMMITTED);
   EXPECT_EQ(info.grfTCSupported, static_cast<DWORD>(XACTTC_SYNC));
@@ -189,11 +196,14 @@ TEST_F(SessionTransactions, IdleTimeoutThroughTheOptionsObjectEndsTheTransaction
   EXPECT_EQ(std::string(read.szDescription, 4), std::string(4, '\0'));
 
   XACTOPT written{};
-  written.ulTimeout = 200;
-  std::strcpy(written.szDescription, "ignored");
+  written.ulTimeout = 0xFFFFFFF0u;  // beyond the timer's range: read back as given
+  std::strcpy(written.szDescription, "nightly load");
   ASSERT_EQ(options->SetOptions(&written), S_OK);
   ASSERT_EQ(options->GetOptions(&read), S_OK);
-  EXPECT_EQ(read.ulTimeout, 200u);
+  EXPECT_EQ(read.ulTimeout, 0xFFFFFFF0u);
+  EXPECT_STREQ(read.szDescription, "nightly load");
+  written.ulTimeout = 200;
+  ASSERT_EQ(options->SetOptions(&written), S_OK);
 
   ASSERT_EQ(session->StartTransaction(ISOLATIONLEVEL_READCOMMITTED, 0, nullptr, nullptr), S_OK);
   Sleep(700);
@@ -208,6 +218,7 @@ TEST_F(SessionTransactions, IdleTimeoutThroughTheOptionsObjectEndsTheTransaction
   ASSERT_EQ(second->GetOptionsObject(secondOptions.Out()), S_OK);
   ASSERT_EQ(secondOptions->GetOptions(&read), S_OK);
   EXPECT_EQ(read.ulTimeout, 200u);
+  EXPECT_STREQ(read.szDescription, "nightly load");
   EXPECT_EQ(options->SetOptions(nullptr), E_INVALIDARG);
 }
 

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "com_test_server.h"
 #include "msdadc.h"
@@ -65,7 +66,11 @@ struct DummyOuter : IUnknown {
 
 class InprocServer : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(CallModuleEntry("DllRegisterServer"), S_OK); }
+  void SetUp() override {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    ASSERT_EQ(CallModuleEntry("DllRegisterServer"), S_OK);
+  }
+  void TearDown() override { CoUninitialize(); }
   PrivateRegistry registry_;
 };
 
@@ -81,7 +86,6 @@ TEST_F(InprocServer, CreatedByProgIdReportsErrorObjectAcrossTheModule) {
   EXPECT_EQ(std::u16string(progId), kZibTestWidgetProgID);
   CoTaskMemFree(progId);
 
-  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
   IZibTestWidget* widget = nullptr;
   ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IZibTestWidget,
                              reinterpret_cast<void**>(&widget)),
@@ -119,7 +123,6 @@ TEST_F(InprocServer, CreatedByProgIdReportsErrorObjectAcrossTheModule) {
   EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);  // taken by the first read
 
   widget->Release();
-  CoUninitialize();
 
   // The module stays loaded once nothing of it is alive.
   auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(dlopen(ZIB_TEST_SERVER, RTLD_NOLOAD | RTLD_NOW),
@@ -231,6 +234,7 @@ TEST_F(InprocServer, DamagedRegistryIsReported) {
 // so an empty registry stays empty (no file is written).
 TEST(BuiltinClass, CreatedWithoutTheRegistry) {
   PrivateRegistry registry;
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
   IUnknown* library = nullptr;
   ASSERT_EQ(CoCreateInstance(CLSID_OLEDB_CONVERSIONLIBRARY, nullptr, CLSCTX_INPROC_SERVER, IID_IDataConvert,
                              reinterpret_cast<void**>(&library)),
@@ -249,7 +253,39 @@ TEST(BuiltinClass, CreatedWithoutTheRegistry) {
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IZibTestWidget, &object), E_NOINTERFACE);
   EXPECT_EQ(object, nullptr);
   factory->Release();
+  CoUninitialize();
   EXPECT_FALSE(std::filesystem::exists(registry.path()));
+}
+
+// As on the platform: a thread gets objects only while it has the runtime
+// initialised, whatever the class.
+TEST(BuiltinClass, NoObjectsBeforeTheThreadInitialisesTheRuntime) {
+  PrivateRegistry registry;
+  auto create = [] {
+    IUnknown* object = reinterpret_cast<IUnknown*>(1);
+    HRESULT hr = CoCreateInstance(CLSID_OLEDB_CONVERSIONLIBRARY, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                  reinterpret_cast<void**>(&object));
+    if (object && object != reinterpret_cast<IUnknown*>(1)) object->Release();
+    EXPECT_NE(object, reinterpret_cast<IUnknown*>(1)) << "the out-parameter is always written";
+    return hr;
+  };
+  auto classObject = [] {
+    IClassFactory* factory = nullptr;
+    HRESULT hr = CoGetClassObject(CLSID_OLEDB_CONVERSIONLIBRARY, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                  reinterpret_cast<void**>(&factory));
+    if (factory) factory->Release();
+    return hr;
+  };
+  EXPECT_EQ(create(), CO_E_NOTINITIALIZED);
+  EXPECT_EQ(classObject(), CO_E_NOTINITIALIZED);
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  EXPECT_EQ(create(), S_OK);
+  EXPECT_EQ(classObject(), S_OK);
+  HRESULT elsewhere = S_OK;
+  std::thread([&] { elsewhere = create(); }).join();
+  EXPECT_EQ(elsewhere, CO_E_NOTINITIALIZED) << "initialisation is per thread";
+  CoUninitialize();
+  EXPECT_EQ(create(), CO_E_NOTINITIALIZED);
 }
 
 }  // namespace

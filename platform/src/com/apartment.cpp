@@ -1,5 +1,6 @@
 // Per-thread initialisation of the runtime. There is no marshalling here, so
 // the apartment model is only remembered to refuse a change of model.
+#include "com/apartment.h"
 #include "com/thread_error.h"
 #include "objbase.h"
 
@@ -16,6 +17,8 @@ constexpr DWORD kKnownCoInitFlags =
     COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE | COINIT_SPEED_OVER_MEMORY;
 
 }  // namespace
+
+bool zib::com::ThreadInitialized() { return t_apartment.count > 0; }
 
 STDAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
   if (pvReserved != nullptr || (dwCoInit & ~kKnownCoInitFlags) != 0) return E_INVALIDARG;

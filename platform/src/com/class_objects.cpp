@@ -1,5 +1,6 @@
 // CoGetClassObject and CoCreateInstance for in-process servers: built-in
 // classes first, then the module registered under InprocServer32.
+#include "com/apartment.h"
 #include "com/builtin_classes.h"
 #include "com/class_registration.h"
 #include "com/com_failure.h"
@@ -13,6 +14,8 @@ STDAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, 
   (void)pvReserved;  // server information for remote activation, which does not exist here
   if (ppv == nullptr) return E_INVALIDARG;
   *ppv = nullptr;
+  // As on the platform: a thread makes objects only once it has initialised the runtime.
+  if (!ThreadInitialized()) return CO_E_NOTINITIALIZED;
   HRESULT hr = ComGuard([&] {
     if ((dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) == 0) ThrowHr(REGDB_E_CLASSNOTREG);
     if (const BuiltinClass* row = FindBuiltinClass(rclsid)) return CreateBuiltinClassFactory(*row, riid, ppv);
