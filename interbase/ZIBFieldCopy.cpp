@@ -153,7 +153,21 @@ bool CopyField(const TZIBFieldCopy& copy, const TIBXSQLVAR& field, BYTE* cell, T
           return true;
         }
       }
-    case fkCurrency: StoreFixed<int64_t>(DBTYPE_CY, field.AsCurrency(), column, cell); return true;
+    case fkCurrency: {
+      const int64_t currency = field.AsCurrency();
+      if (column.Type != DBTYPE_DECIMAL) {
+        StoreFixed<int64_t>(DBTYPE_CY, currency, column, cell);
+        return true;
+      }
+      // The library's DECIMAL of a currency: scale 4, the sign apart, the
+      // count of ten-thousandths as the low 64 bits.
+      DECIMAL value{};
+      value.scale = 4;
+      value.sign = currency < 0 ? DECIMAL_NEG : 0;
+      value.Lo64 = currency < 0 ? 0 - uint64_t(currency) : uint64_t(currency);
+      std::memcpy(cell, &value, sizeof(value));
+      return true;
+    }
     case fkDouble: {
       const double value = field.AsDouble();
       // Only floats of 4 bytes reach an R4 column: narrowing them back is exact.

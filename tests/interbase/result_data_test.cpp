@@ -215,7 +215,7 @@ TEST_F(ResultData, DirectMovesGiveTheRowsOfTheVariantWay) {
   TDataHolder direct(db.get()), variants(db.get());
   variants->CopyThroughVariants = true;
   const std::string text = "select p.*, cast(null as integer) as nothing, cast(-3 as numeric(4,0)) as dec0, "
-                           "cast(2.5 as numeric(3,1)) as cur1, p.id = 1 as yes from people p order by id";
+                           "cast(2.5 as numeric(3,1)) as cur1, cast(-0.5 as numeric(4,1)) as cur2, -p.total as negative, p.id = 1 as yes from people p order by id";
   Open(direct, text);
   Open(variants, text);
   ASSERT_EQ(direct->RowCount(), 3u);
