@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "OleDbProv.h"
+#include "objbase.h"
 
 namespace {
+
+// The benchmarks run on the main thread; the runtime stays initialised for the process.
+const HRESULT ComReady = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
 std::atomic<long> gAllocations{0};
 

@@ -97,8 +97,9 @@ TOleDbAccessor* TOleDbAccessors::Create(DBACCESSORFLAGS flags, DBLENGTH rowSize,
                                         DBCOUNTITEM count) {
   auto accessor = std::make_unique<TOleDbAccessor>(this, flags, rowSize, bindings, count);
   // The counter wraps; 0 and handles still alive are skipped.
-  do ++FLastHandle;
-  while (FLastHandle == 0 || FAccessors.Find(FLastHandle));
+  do {
+    if (++FLastHandle == 0) FWrapped = true;
+  } while (FLastHandle == 0 || (FWrapped && FAccessors.Find(FLastHandle)));
   accessor->FHandle = FLastHandle;
   FAccessors.Store(FLastHandle, accessor.get());
   return accessor.release();

@@ -77,6 +77,7 @@ class TOleDbAccessors {
   friend class TOleDbAccessor;
   THandleMap<TOleDbAccessor> FAccessors;
   uint32_t FLastHandle = 0;
+  bool FWrapped = false;
 };
 
 // What the owner object tells the storage when accessors are created.

@@ -103,7 +103,9 @@ ULONG TBufferedRowsetData::TrailerIndex(uint32_t buffer) const {
 }
 
 BYTE* TBufferedRowsetData::GetRowBuffer(uint32_t rowData) {
-  OleDbAssert(rowData >= 1 && rowData - 1 < FBufferCount, "Invalid row data");
+  // Unsigned: 0 wraps past every buffer.
+  if (rowData - 1 >= FBufferCount) [[unlikely]]
+    OleDbAssert(false, "Invalid row data");
   return BufferAddress(rowData - 1);
 }
 

@@ -132,7 +132,8 @@ void TOleDbRowset::SetFeatures(BYTE features) {
 }
 
 TOleDbRowsetEvents& TOleDbRowset::Events() {
-  if (!FEvents) FEvents = std::make_unique<TOleDbRowsetEvents>(static_cast<IRowsetScroll*>(this));
+  // The container answers with the controlling unknown (the outer one when aggregated).
+  if (!FEvents) FEvents = std::make_unique<TOleDbRowsetEvents>(Controller());
   return *FEvents;
 }
 

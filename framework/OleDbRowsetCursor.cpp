@@ -277,6 +277,7 @@ bool TOleDbRowsetData::IsSameRowHandle(HROW thisRow, HROW thatRow) {
 bool TOleDbRowsetData::ValidateRowAccess(TOleDbRowHandle* handle, TOleDbAccessor* accessor, const void* buffer) {
   if (!handle) OleDbError(DB_E_BADROWHANDLE);
   if (!accessor) OleDbError(DB_E_BADACCESSORHANDLE);
+  if (!IsLiveRow(handle->RowData())) OleDbError(DB_E_DELETEDROW);
   if (accessor->IsNull()) return false;
   if (!buffer) OleDbError(E_INVALIDARG);
   if (!accessor->BoundColumns(*FColumns)) OleDbError(DB_E_BADORDINAL);
