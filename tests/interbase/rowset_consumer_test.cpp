@@ -23,6 +23,9 @@ set term ; ^
 create table "My Table" (id integer);
 insert into "My Table" values (1);
 create view v_people as select id, name from people;
+create table files (id integer, notes blob sub_type text, photo blob sub_type binary, raw char(4) character set octets,
+                    total numeric(18,4), born date, wakes time);
+insert into files values (1, 'ação e texto', x'DEADBEEF00', x'00410020', -12.3456, '2024-02-29', '13:45:30');
 )";
 
 struct TRowValues {
@@ -140,6 +143,57 @@ TEST_F(RowsetConsumer, ReadsATableThroughAnAccessor) {
   EXPECT_EQ(second.SeenStatus, DBSTATUS_S_ISNULL);
   EXPECT_EQ(rowset->ReleaseRows(2, rows, nullptr, nullptr, nullptr), S_OK);
   EXPECT_EQ(accessor->ReleaseAccessor(handle, nullptr), S_OK);
+}
+
+TEST_F(RowsetConsumer, BlobsOctetsNumbersAndDatesThroughAccessors) {
+  Ptr<IRowset> rowset;
+  ASSERT_EQ(Open(u"FILES", rowset), S_OK) << TakeErrorDescription();
+  struct {
+    char16_t Notes[40];
+    DBLENGTH NotesLength;
+    DBSTATUS NotesStatus;
+    BYTE Photo[16];
+    DBLENGTH PhotoLength;
+    DBSTATUS PhotoStatus;
+    BYTE Raw[8];
+    DBLENGTH RawLength;
+    DBSTATUS RawStatus;
+    double Total;
+    DBSTATUS TotalStatus;
+    DBDATE Born;
+    DBSTATUS BornStatus;
+    char Wakes[20];
+    DBSTATUS WakesStatus;
+  } v{};
+  using V = decltype(v);
+  DBBINDING bindings[] = {
+      Binding(2, DBTYPE_WSTR, offsetof(V, Notes), sizeof(V::Notes), offsetof(V, NotesStatus), offsetof(V, NotesLength)),
+      Binding(3, DBTYPE_BYTES, offsetof(V, Photo), sizeof(V::Photo), offsetof(V, PhotoStatus), offsetof(V, PhotoLength)),
+      Binding(4, DBTYPE_BYTES, offsetof(V, Raw), sizeof(V::Raw), offsetof(V, RawStatus), offsetof(V, RawLength)),
+      Binding(5, DBTYPE_R8, offsetof(V, Total), 8, offsetof(V, TotalStatus)),
+      Binding(6, DBTYPE_DBDATE, offsetof(V, Born), sizeof(DBDATE), offsetof(V, BornStatus)),
+      Binding(7, DBTYPE_STR, offsetof(V, Wakes), sizeof(V::Wakes), offsetof(V, WakesStatus)),
+  };
+  Ptr<IAccessor> accessor;
+  ASSERT_EQ(rowset->QueryInterface(IID_IAccessor, accessor.OutVoid()), S_OK);
+  HACCESSOR handle = 0;
+  ASSERT_EQ(accessor->CreateAccessor(DBACCESSOR_ROWDATA, 6, bindings, 0, &handle, nullptr), S_OK);
+  DBCOUNTITEM obtained = 0;
+  HROW row;
+  HROW* out = &row;
+  ASSERT_EQ(rowset->GetNextRows(DB_NULL_HCHAPTER, 0, 1, &obtained, &out), S_OK);
+  EXPECT_EQ(rowset->GetData(row, handle, &v), S_OK);
+  EXPECT_EQ(std::u16string(v.Notes), u"ação e texto");
+  EXPECT_EQ(v.PhotoLength, 5u);
+  EXPECT_EQ(std::memcmp(v.Photo, "\xDE\xAD\xBE\xEF\x00", 5), 0);
+  EXPECT_EQ(v.RawStatus, DBSTATUS_S_OK);
+  EXPECT_EQ(std::memcmp(v.Raw, "\x00\x41\x00\x20", 4), 0) << "octets as stored";
+  EXPECT_DOUBLE_EQ(v.Total, -12.3456);
+  EXPECT_EQ(v.Born.year, 2024);
+  EXPECT_EQ(v.Born.day, 29);
+  EXPECT_STREQ(v.Wakes, "13:45:30");
+  rowset->ReleaseRows(1, &row, nullptr, nullptr, nullptr);
+  accessor->ReleaseAccessor(handle, nullptr);
 }
 
 TEST_F(RowsetConsumer, RowLimitsAndTableNames) {
