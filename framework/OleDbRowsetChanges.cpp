@@ -2,15 +2,12 @@
 // notifications they send, and the pending changes of delayed updates.
 #include <algorithm>
 
+#include "OleDbBatchResult.h"
 #include "OleDbRowsetDataModel.h"
 #include "OleDbRowsetEvents.h"
 
 namespace {
 
-HRESULT BatchResult(size_t failed, size_t count) {
-  if (failed == 0 && count > 0) return S_OK;
-  return failed == count ? DB_E_ERRORSOCCURRED : DB_S_ERRORSOCCURRED;
-}
 
 // The DBPENDINGSTATUS of each pending state.
 constexpr DBPENDINGSTATUS PendingStatusOf[] = {
@@ -190,7 +187,7 @@ HRESULT TOleDbRowsetData::DeleteRows(DBCOUNTITEM count, const HROW rows[], DBROW
     if (statuses) statuses[i] = status;
     if (status != DBROWSTATUS_S_OK) ++failed;
   }
-  return BatchResult(failed, count);
+  return OleDbBatchResult(failed, count);
 }
 
 // ---- Pending rows ---------------------------------------------------------------------------------
@@ -255,7 +252,7 @@ HRESULT TOleDbRowsetData::GetRowStatus(DBCOUNTITEM count, const HROW rows[], DBP
       statuses[i] = PendingStatusOf[HasPendingList() ? PendingRows().State(handle->RowData()) : psUnchanged];
     }
   }
-  return BatchResult(failed, count);
+  return OleDbBatchResult(failed, count);
 }
 
 HRESULT TOleDbRowsetData::Undo(DBCOUNTITEM count, const HROW rows[], DBCOUNTITEM* done, HROW** doneRows,
@@ -326,7 +323,7 @@ HRESULT TOleDbRowsetData::ProcessPendingRows(TOleDbPendingProcess operation, boo
     *doneRows = outRows;
   }
   if (statuses) *statuses = outStatuses;
-  return BatchResult(failed, list.size());
+  return OleDbBatchResult(failed, list.size());
 }
 
 void TOleDbRowsetData::ProcessPendingRow(TOleDbPendingProcess operation, TOleDbRowHandle& handle, bool overwrite,

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "OleDbBatchResult.h"
 #include "OleDbRowsetDataModel.h"
 
 namespace {
 
 TOleDbCursorMove StepOf(TOleDbFetchDirection direction) { return direction == fdBackward ? cmBackward : cmForward; }
 
-HRESULT BatchResult(size_t failed, size_t count) {
-  if (failed == 0 && count > 0) return S_OK;
-  return failed == count ? DB_E_ERRORSOCCURRED : DB_S_ERRORSOCCURRED;
-}
 
 // A one-byte bookmark is special: DBBMK_INVALID, DBBMK_FIRST or DBBMK_LAST.
 bool IsSpecial(DBBKMARK length) { return length == 1; }
@@ -247,7 +244,7 @@ HRESULT TOleDbRowsetData::GetRowsByBookmark(DBCOUNTITEM count, const DBBKMARK le
     }
     if (statuses) statuses[i] = status;
   }
-  return BatchResult(failed, count);
+  return OleDbBatchResult(failed, count);
 }
 
 HRESULT TOleDbRowsetData::Hash(DBBKMARK count, const DBBKMARK lengths[], const BYTE* bookmarks[], DBHASHVALUE hashes[],
@@ -264,7 +261,7 @@ HRESULT TOleDbRowsetData::Hash(DBBKMARK count, const DBBKMARK lengths[], const B
     if (status != DBROWSTATUS_S_OK) ++failed;
     if (statuses) statuses[i] = status;
   }
-  return BatchResult(failed, count);
+  return OleDbBatchResult(failed, count);
 }
 
 bool TOleDbRowsetData::IsSameRowHandle(HROW thisRow, HROW thatRow) {
