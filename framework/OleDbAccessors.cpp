@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "OleDbDataConvert.h"
-#include "OleDbTypeSizes.h"
+#include "OleDbMessages.h"
+#include "zibtypesizes.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void TOleDbAccessors::Clear() {
 
 TOleDbAccessorStorage::TOleDbAccessorStorage(std::unique_ptr<TOleDbAccessors> accessors, TRules rules)
     : FAccessors(std::move(accessors)), FRules(std::move(rules)) {
-  if (!FAccessors) OleDbError(E_FAIL, "Accessors must be defined");
+  if (!FAccessors) OleDbError(E_FAIL, OleDbMessage(omAccessorsUndefined));
 }
 
 TOleDbAccessor& TOleDbAccessorStorage::Accessor(HACCESSOR handle) const {

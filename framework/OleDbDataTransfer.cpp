@@ -2,12 +2,13 @@
 // accessor-related operations of TOleDbRowsetData.
 #include <cstring>
 
-#include "OleDbBatchResult.h"
 #include "OleDbDataConvert.h"
 #include "OleDbFastMove.h"
+#include "OleDbMessages.h"
 #include "OleDbRowsetDataModel.h"
-#include "OleDbTypeSizes.h"
 #include "oleauto.h"
+#include "ziboledb.h"
+#include "zibtypesizes.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ bool TOleDbRowsetData::MoveColumnToBinding(uint32_t rowData, void* buffer, const
     status = DBSTATUS_S_ISNULL;
     hasLength = false;
   } else if (binding.dwMemOwner == DBMEMOWNER_PROVIDEROWNED) {
-    NotImplemented("Provider owned bindings are not supported");
+    NotImplemented(OleDbMessage(omProviderOwnedBindings));
   } else if (column.IsLong()) {
     if (binding.wType == DBTYPE_IUNKNOWN) {
       std::unique_ptr<TOleDbStream> stream;
@@ -213,12 +214,12 @@ HRESULT TOleDbRowsetData::GetRowToAccessor(TOleDbTransferKind kind, uint32_t row
   size_t failed = 0;
   for (size_t i = 0; i < count; ++i)
     if (!GetColumnToBinding(kind, rowData, buffer, bindings[i], *columns[i])) ++failed;
-  return OleDbBatchResult(failed, count);
+  return zib::ErrorsOccurredResult(failed, count);
 }
 
 bool TOleDbRowsetData::SetColumnFromBinding(uint32_t rowData, void* buffer, const DBBINDING& binding,
                                             const TOleDbColumn& column) {
-  if (binding.dwMemOwner == DBMEMOWNER_PROVIDEROWNED) NotImplemented("Provider owned bindings are not supported");
+  if (binding.dwMemOwner == DBMEMOWNER_PROVIDEROWNED) NotImplemented(OleDbMessage(omProviderOwnedBindings));
   DBSTATUS status = (binding.dwPart & DBPART_STATUS) ? LoadAt<DBSTATUS>(buffer, binding.obStatus) : DBSTATUS_S_OK;
   // A bookmark is the row's identity: it is read, never written.
   if (column.IsBookmark() && status != DBSTATUS_S_IGNORE) status = DBSTATUS_E_PERMISSIONDENIED;
@@ -277,7 +278,7 @@ HRESULT TOleDbRowsetData::SetRowFromAccessor(uint32_t rowData, void* buffer, con
   size_t failed = 0;
   for (size_t i = 0; i < count; ++i)
     if (!SetColumnFromBinding(rowData, buffer, bindings[i], *columns[i])) ++failed;
-  return OleDbBatchResult(failed, count);
+  return zib::ErrorsOccurredResult(failed, count);
 }
 
 std::unique_ptr<TOleDbStream> TOleDbRowsetData::GetLongDataStream(const TOleDbColumn&, uint32_t, DWORD) {

@@ -2,9 +2,10 @@
 // notifications they send, and the pending changes of delayed updates.
 #include <algorithm>
 
-#include "OleDbBatchResult.h"
+#include "OleDbMessages.h"
 #include "OleDbRowsetDataModel.h"
 #include "OleDbRowsetEvents.h"
+#include "ziboledb.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ HRESULT TOleDbRowsetData::InsertNewRow(HACCESSOR accessor, void* data, HROW* row
   try {
     NotifyRowInsert(*handle);
     InsertRow(*handle);
-    if (handle->RowData() == TOleDbRowHandle::NoRow) OleDbError(E_FAIL, "Invalid row handle cursor value");
+    if (handle->RowData() == TOleDbRowHandle::NoRow) OleDbError(E_FAIL, OleDbMessage(omInvalidRowHandleCursor));
     inserted = true;
     hr = SetRowFromAccessor(handle->RowData(), data, *found);
     OleDbCheck(hr);
@@ -187,7 +188,7 @@ HRESULT TOleDbRowsetData::DeleteRows(DBCOUNTITEM count, const HROW rows[], DBROW
     if (statuses) statuses[i] = status;
     if (status != DBROWSTATUS_S_OK) ++failed;
   }
-  return OleDbBatchResult(failed, count);
+  return zib::ErrorsOccurredResult(failed, count);
 }
 
 // ---- Pending rows ---------------------------------------------------------------------------------
@@ -252,7 +253,7 @@ HRESULT TOleDbRowsetData::GetRowStatus(DBCOUNTITEM count, const HROW rows[], DBP
       statuses[i] = PendingStatusOf[HasPendingList() ? PendingRows().State(handle->RowData()) : psUnchanged];
     }
   }
-  return OleDbBatchResult(failed, count);
+  return zib::ErrorsOccurredResult(failed, count);
 }
 
 HRESULT TOleDbRowsetData::Undo(DBCOUNTITEM count, const HROW rows[], DBCOUNTITEM* done, HROW** doneRows,
@@ -323,7 +324,7 @@ HRESULT TOleDbRowsetData::ProcessPendingRows(TOleDbPendingProcess operation, boo
     *doneRows = outRows;
   }
   if (statuses) *statuses = outStatuses;
-  return OleDbBatchResult(failed, list.size());
+  return zib::ErrorsOccurredResult(failed, list.size());
 }
 
 void TOleDbRowsetData::ProcessPendingRow(TOleDbPendingProcess operation, TOleDbRowHandle& handle, bool overwrite,
@@ -333,7 +334,7 @@ void TOleDbRowsetData::ProcessPendingRow(TOleDbPendingProcess operation, TOleDbR
     case ppUpdate: return UpdatePendingRow(handle, status);
     case ppRefresh: return RefreshPendingRow(handle, overwrite, status);
   }
-  OleDbError(E_FAIL, "Invalid rowset pending process");
+  OleDbError(E_FAIL, OleDbMessage(omInvalidPendingProcess));
 }
 
 void TOleDbRowsetData::UndoPendingRow(TOleDbRowHandle& handle, DBROWSTATUS& status) {

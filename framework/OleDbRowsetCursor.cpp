@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "OleDbBatchResult.h"
 #include "OleDbRowsetDataModel.h"
+#include "ziboledb.h"
 
 namespace {
 
@@ -244,7 +244,7 @@ HRESULT TOleDbRowsetData::GetRowsByBookmark(DBCOUNTITEM count, const DBBKMARK le
     }
     if (statuses) statuses[i] = status;
   }
-  return OleDbBatchResult(failed, count);
+  return zib::ErrorsOccurredResult(failed, count);
 }
 
 HRESULT TOleDbRowsetData::Hash(DBBKMARK count, const DBBKMARK lengths[], const BYTE* bookmarks[], DBHASHVALUE hashes[],
@@ -261,7 +261,7 @@ HRESULT TOleDbRowsetData::Hash(DBBKMARK count, const DBBKMARK lengths[], const B
     if (status != DBROWSTATUS_S_OK) ++failed;
     if (statuses) statuses[i] = status;
   }
-  return OleDbBatchResult(failed, count);
+  return zib::ErrorsOccurredResult(failed, count);
 }
 
 bool TOleDbRowsetData::IsSameRowHandle(HROW thisRow, HROW thatRow) {
