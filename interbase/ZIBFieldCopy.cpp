@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "IBStreams.h"
 #include "IBXSQLVAR.h"
 #include "OleDbColumns.h"
 #include "OleDbDataConvert.h"
 #include "OleDbErrors.h"
 #include "OleDbVariant.h"
+#include "zibstreams.h"
 #include "zibtext.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "ZIBTraceLog.h"
 #include "ZIBTypes.h"
 #include "objbase.h"
+#include "zibexceptions.h"
 #include "zibtext.h"
 
 namespace {
@@ -80,7 +81,7 @@ struct TDataHolder {
   TZIBData* operator->() const { return Data; }
 };
 
-class ResultData : public ::testing::Test {
+class ResultDataTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     SetClientLibraryPath("");
@@ -127,8 +128,8 @@ class ResultData : public ::testing::Test {
   static std::string Failure(Action action) {
     try {
       action();
-    } catch (const std::exception& e) {
-      return e.what();
+    } catch (const Exception& e) {
+      return e.Message;
     }
     return "";
   }
@@ -140,9 +141,9 @@ class ResultData : public ::testing::Test {
   TOleDbExecParams params;
 };
 
-std::unique_ptr<TestDatabase> ResultData::file;
+std::unique_ptr<TestDatabase> ResultDataTest::file;
 
-TEST_F(ResultData, ColumnsDescribeEveryMappedType) {
+TEST_F(ResultDataTest, ColumnsDescribeEveryMappedType) {
   TDataHolder data(db.get());
   Open(data, "people", false);
   constexpr DBCOLUMNFLAGS Nullable = DBCOLUMNFLAGS_WRITEUNKNOWN | DBCOLUMNFLAGS_ISNULLABLE | DBCOLUMNFLAGS_MAYBENULL;
@@ -191,7 +192,7 @@ TEST_F(ResultData, ColumnsDescribeEveryMappedType) {
   for (size_t i = 0; i + 1 < std::size(cases); ++i) EXPECT_EQ(data->RelationNames()[i], "PEOPLE");
 }
 
-TEST_F(ResultData, TypeMapOfCatalogueCodes) {
+TEST_F(ResultDataTest, TypeMapOfCatalogueCodes) {
   struct Case {
     int Type, Sub;
     DBTYPE Expected;
@@ -211,7 +212,7 @@ TEST_F(ResultData, TypeMapOfCatalogueCodes) {
   }
 }
 
-TEST_F(ResultData, DirectMovesGiveTheRowsOfTheVariantWay) {
+TEST_F(ResultDataTest, DirectMovesGiveTheRowsOfTheVariantWay) {
   TDataHolder direct(db.get()), variants(db.get());
   variants->CopyThroughVariants = true;
   const std::string text = "select p.*, cast(null as integer) as nothing, cast(-3 as numeric(4,0)) as dec0, "
@@ -241,7 +242,7 @@ TEST_F(ResultData, DirectMovesGiveTheRowsOfTheVariantWay) {
   }
 }
 
-TEST_F(ResultData, ValuesReadBack) {
+TEST_F(ResultDataTest, ValuesReadBack) {
   TDataHolder data(db.get());
   Open(data, "select id, name, code, raw, price, total, small, big, ratio, amount, born, wakes, seen, notes, wide "
              "from people order by id");
@@ -268,7 +269,7 @@ TEST_F(ResultData, ValuesReadBack) {
   EXPECT_EQ(std::memcmp(cell, "\x00\x41\x20\x00\x00", 5), 0);
 }
 
-TEST_F(ResultData, BinaryBlobsAreReadAsLongValues) {
+TEST_F(ResultDataTest, BinaryBlobsAreReadAsLongValues) {
   TDataHolder data(db.get());
   Open(data, "select photo from people order by id");
   const TOleDbColumn& photo = *data->Columns().Item(1);
@@ -281,7 +282,7 @@ TEST_F(ResultData, BinaryBlobsAreReadAsLongValues) {
   EXPECT_TRUE(data->IsNull(data->RowDataAt(1), 1));
 }
 
-TEST_F(ResultData, MaxRowsLimitsTheRowsRead) {
+TEST_F(ResultDataTest, MaxRowsLimitsTheRowsRead) {
   for (LONG limit : {5, 0, 100, 250}) {
     SCOPED_TRACE(limit);
     properties->SetValue(psRowset, TOleVariant::FromI4(DBPROP_MAXROWS), TOleVariant::FromI4(limit));
@@ -292,7 +293,7 @@ TEST_F(ResultData, MaxRowsLimitsTheRowsRead) {
   }
 }
 
-TEST_F(ResultData, ProceduresGiveOneReadOnlyRowAndUpdatesNone) {
+TEST_F(ResultDataTest, ProceduresGiveOneReadOnlyRowAndUpdatesNone) {
   {
     TDataHolder data(db.get());
     Open(data, "execute procedure p_out");
@@ -320,7 +321,7 @@ TEST_F(ResultData, ProceduresGiveOneReadOnlyRowAndUpdatesNone) {
   }
 }
 
-TEST_F(ResultData, AnOpenCommitsOnlyTheTransactionItStarted) {
+TEST_F(ResultDataTest, AnOpenCommitsOnlyTheTransactionItStarted) {
   TDataHolder data(db.get());
   Open(data, "numbers", false);
   EXPECT_FALSE(tr->Active()) << "started and committed by the open";
@@ -350,7 +351,7 @@ TEST_F(ResultData, AnOpenCommitsOnlyTheTransactionItStarted) {
   }
 }
 
-TEST_F(ResultData, TableNamesCannotChangeTheStatement) {
+TEST_F(ResultDataTest, TableNamesCannotChangeTheStatement) {
   struct Case {
     const char* Name;
     const char* Statement;

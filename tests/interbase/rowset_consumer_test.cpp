@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ConnectionFixture.h"
+#include "connection_fixture.h"
 #include "zibtext.h"
 
 namespace {
@@ -55,7 +55,7 @@ DBBINDING Binding(DBORDINAL ordinal, DBTYPE type, DBBYTEOFFSET value, DBLENGTH s
   return b;
 }
 
-class RowsetConsumer : public ConnectionTest {
+class RowsetConsumerTest : public ConnectionTest {
  protected:
   static void SetUpTestSuite() {
     ConnectionTest::SetUpTestSuite();
@@ -105,9 +105,9 @@ class RowsetConsumer : public ConnectionTest {
   Ptr<IOpenRowset> session;
 };
 
-std::unique_ptr<TestDatabase> RowsetConsumer::db;
+std::unique_ptr<TestDatabase> RowsetConsumerTest::db;
 
-TEST_F(RowsetConsumer, ReadsATableThroughAnAccessor) {
+TEST_F(RowsetConsumerTest, ReadsATableThroughAnAccessor) {
   Ptr<IRowset> rowset;
   ASSERT_EQ(Open(u"people", rowset), S_OK) << TakeErrorDescription();
   Ptr<IAccessor> accessor;
@@ -145,7 +145,7 @@ TEST_F(RowsetConsumer, ReadsATableThroughAnAccessor) {
   EXPECT_EQ(accessor->ReleaseAccessor(handle, nullptr), S_OK);
 }
 
-TEST_F(RowsetConsumer, BlobsOctetsNumbersAndDatesThroughAccessors) {
+TEST_F(RowsetConsumerTest, BlobsOctetsNumbersAndDatesThroughAccessors) {
   Ptr<IRowset> rowset;
   ASSERT_EQ(Open(u"FILES", rowset), S_OK) << TakeErrorDescription();
   struct {
@@ -196,7 +196,7 @@ TEST_F(RowsetConsumer, BlobsOctetsNumbersAndDatesThroughAccessors) {
   accessor->ReleaseAccessor(handle, nullptr);
 }
 
-TEST_F(RowsetConsumer, RowLimitsAndTableNames) {
+TEST_F(RowsetConsumerTest, RowLimitsAndTableNames) {
   struct Case {
     const char16_t* Table;
     LONG MaxRows;
@@ -218,7 +218,7 @@ TEST_F(RowsetConsumer, RowLimitsAndTableNames) {
   EXPECT_EQ(db->Query("select count(*) from numbers")[0][0], "100");
 }
 
-TEST_F(RowsetConsumer, ChangesStayInTheRowset) {
+TEST_F(RowsetConsumerTest, ChangesStayInTheRowset) {
   Ptr<IRowset> rowset;
   ASSERT_EQ(Open(u"numbers", rowset), S_OK) << TakeErrorDescription();
   Ptr<IRowsetChange> change;
@@ -237,7 +237,7 @@ TEST_F(RowsetConsumer, ChangesStayInTheRowset) {
   EXPECT_EQ(CountRows(again.Get()), 100u) << "the database is unchanged";
 }
 
-TEST_F(RowsetConsumer, EachOpenCommitsItsOwnTransactionButNoneInsideTheConsumers) {
+TEST_F(RowsetConsumerTest, EachOpenCommitsItsOwnTransactionButNoneInsideTheConsumers) {
   Ptr<ITransactionLocal> transactions;
   ASSERT_EQ(session->QueryInterface(IID_ITransactionLocal, transactions.OutVoid()), S_OK);
   XACTTRANSINFO info;
@@ -252,7 +252,7 @@ TEST_F(RowsetConsumer, EachOpenCommitsItsOwnTransactionButNoneInsideTheConsumers
   EXPECT_EQ(transactions->Commit(FALSE, 0, 0), S_OK);
 }
 
-TEST_F(RowsetConsumer, KeyColumnInTheColumnsRowset) {
+TEST_F(RowsetConsumerTest, KeyColumnInTheColumnsRowset) {
   Ptr<IRowset> rowset;
   ASSERT_EQ(Open(u"people", rowset), S_OK);
   Ptr<IColumnsRowset> columns;
@@ -300,7 +300,7 @@ TEST_F(RowsetConsumer, KeyColumnInTheColumnsRowset) {
   accessor->ReleaseAccessor(handle, nullptr);
 }
 
-TEST_F(RowsetConsumer, SchemaRowsets) {
+TEST_F(RowsetConsumerTest, SchemaRowsets) {
   Ptr<IDBSchemaRowset> schemas;
   ASSERT_EQ(session->QueryInterface(IID_IDBSchemaRowset, schemas.OutVoid()), S_OK);
   VARIANT restrictions[3];
@@ -320,7 +320,7 @@ TEST_F(RowsetConsumer, SchemaRowsets) {
                {&DBSCHEMA_CHARACTER_SETS, true}, {&DBSCHEMA_COLLATIONS, true},  {&DBSCHEMA_CHECK_CONSTRAINTS, true},
                {&DBSCHEMA_PROVIDER_TYPES, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(GuidText(*c.Schema));
+    SCOPED_TRACE(GUIDToString(*c.Schema));
     Ptr<IRowset> rowset;
     ASSERT_EQ(schemas->GetRowset(nullptr, *c.Schema, 0, nullptr, IID_IRowset, 0, nullptr, rowset.OutUnknown()),
               S_OK)

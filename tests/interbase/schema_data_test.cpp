@@ -42,7 +42,7 @@ set term ; ^
 // A schema's rows as text by column name.
 using TRow = std::map<std::string, std::string>;
 
-class SchemaData : public ::testing::Test {
+class SchemaDataTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -105,9 +105,9 @@ class SchemaData : public ::testing::Test {
   size_t columnCount = 0;
 };
 
-std::unique_ptr<TestDatabase> SchemaData::file;
+std::unique_ptr<TestDatabase> SchemaDataTest::file;
 
-TEST_F(SchemaData, TablesAndViews) {
+TEST_F(SchemaDataTest, TablesAndViews) {
   std::vector<TOleVariant> ignored(4, TOleVariant::FromUtf8("PEOPLE"));
   const std::vector<TRow> tables = Rows(1, ignored);
   struct Case {
@@ -126,7 +126,7 @@ TEST_F(SchemaData, TablesAndViews) {
   EXPECT_NE(views[0].at("VIEW_DEFINITION").find("select id, name from people"), std::string::npos);
 }
 
-TEST_F(SchemaData, ColumnsOfATable) {
+TEST_F(SchemaDataTest, ColumnsOfATable) {
   const std::vector<TRow> columns = Rows(2, TableRestriction(TOleVariant::FromUtf8("people")));
   ASSERT_EQ(columns.size(), 7u);
   struct Case {
@@ -161,7 +161,7 @@ TEST_F(SchemaData, ColumnsOfATable) {
   EXPECT_EQ(Find(columns, "COLUMN_NAME", "TOTAL")->at("NUMERIC_SCALE"), "-4");
 }
 
-TEST_F(SchemaData, TheColumnsRestriction) {
+TEST_F(SchemaDataTest, TheColumnsRestriction) {
   TOleVariant empty, number = TOleVariant::FromI4(42), unknown;
   unknown.vt = VT_UNKNOWN;
   unknown.punkVal = nullptr;
@@ -193,7 +193,7 @@ TEST_F(SchemaData, TheColumnsRestriction) {
   EXPECT_FALSE(db->InternalTransaction()->Active()) << "each request commits its transaction";
 }
 
-TEST_F(SchemaData, ProceduresConstraintsCharacterSetsCollationsAndProviderTypes) {
+TEST_F(SchemaDataTest, ProceduresConstraintsCharacterSetsCollationsAndProviderTypes) {
   const std::vector<TRow> procedures = Rows(16);
   ASSERT_NE(Find(procedures, "PROCEDURE_NAME", "P_OUT"), nullptr);
   EXPECT_EQ(Find(procedures, "PROCEDURE_NAME", "P_OUT")->at("PROCEDURE_TYPE"), "3");
