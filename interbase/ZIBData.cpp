@@ -29,12 +29,6 @@ bool IsPlainIdentifier(const std::string& name) {
   return true;
 }
 
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
-
 TOleVariant PropertyKey(DBPROPID id) { return TOleVariant::FromI4(LONG(id)); }
 
 // A rowset property's value as an integer; 0 when the storage lacks it.
@@ -90,7 +84,7 @@ TZIBData::~TZIBData() {
 }
 
 std::string TZIBData::TableSelect(const std::string& tableName) {
-  if (IsPlainIdentifier(tableName)) return "SELECT * FROM " + UpperCase(tableName);
+  if (IsPlainIdentifier(tableName)) return "SELECT * FROM " + zib::AsciiUpperCase(tableName);
   std::string quoted = "\"";
   for (char c : tableName) {
     if (c == '"') quoted += '"';
@@ -219,7 +213,7 @@ void TZIBData::GetColumnsRowsetData(const TOleDbOptionalColumns& requested, IOle
       TOleVariant value = metadata->GetValue(row, base->Index);
       if (value.vt == VT_BSTR) name = zib::Utf16ToUtf8(VariantText(value));
     }
-    if (key) metadata->SetValue(row, key->Index, TOleVariant::FromBool(UpperCase(name) == "ID"));
+    if (key) metadata->SetValue(row, key->Index, TOleVariant::FromBool(zib::EqualsIgnoringAsciiCase(name, "ID")));
   }
 }
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "IBXSQLVAR.h"
+#include "OleDbBufferedRowsetData.h"
 #include "OleDbColumns.h"
-#include "OleDbDataConvert.h"
 #include "OleDbErrors.h"
 #include "OleDbVariant.h"
 #include "zibstreams.h"
@@ -15,14 +15,8 @@ namespace {
 
 void ConvertInto(DBTYPE sourceType, const void* source, DBLENGTH sourceLength, const TOleDbColumn& column,
                  BYTE* cell) {
-  IDataConvert* converter = OleDbDataConvert();
-  if (!converter) NotImplemented("TOleDbRowsetData.ConvertData");
-  DBLENGTH length = 0;
-  DBSTATUS status = DBSTATUS_S_OK;
-  const HRESULT hr = converter->DataConvert(sourceType, column.Type, sourceLength, &length, const_cast<void*>(source),
-                                            cell, column.Size, DBSTATUS_S_OK, &status, column.Precision,
-                                            column.Scale, 0);
-  if (hr != S_OK) OleDbError(hr, "Unable to convert data");
+  TBufferedRowsetData::ConvertOrRaise(sourceType, column.Type, sourceLength, source, cell, column.Size,
+                                      column.Precision, column.Scale);
   // The reserved word of a DECIMAL is no part of its value: kept zero.
   if (column.Type == DBTYPE_DECIMAL) std::memset(cell, 0, sizeof(USHORT));
 }

@@ -279,12 +279,6 @@ constexpr TSchemaQuery SchemaQueries[] = {
 constexpr int TableNameRestriction = 2;
 constexpr char TableNameParam[] = "TABLE_NAME";
 
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
-
 // The COLUMNS restriction as the name it looks for; none when omitted.
 bool TableRestriction(const std::vector<TOleVariant>& restrictions, std::string& name) {
   if (restrictions.size() <= TableNameRestriction) return false;
@@ -297,7 +291,7 @@ bool TableRestriction(const std::vector<TOleVariant>& restrictions, std::string&
   TOleVariant text;
   if (VariantChangeType(&text, &value, 0, VT_BSTR) != S_OK)
     OleDbError(E_INVALIDARG, "The TABLE_NAME restriction cannot be read as a table name");
-  name = UpperCase(zib::Utf16ToUtf8(VariantText(text)));
+  name = zib::AsciiUpperCase(zib::Utf16ToUtf8(VariantText(text)));
   return true;
 }
 
