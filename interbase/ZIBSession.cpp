@@ -3,12 +3,14 @@
 
 #include "IBDatabase.h"
 #include "ZIBProvider.h"
+#include "ZIBRowset.h"
+#include "ZIBSchemas.h"
 #include "ZIBTraceLog.h"
 
 namespace {
 
-// The back end's rowset and command classes join as they are built.
-TComClass RowsetClass() { return nullptr; }
+// The back end's command class joins when it is built.
+TComClass RowsetClass() { return &TZIBRowsetClass; }
 TComClass CommandClass() { return nullptr; }
 
 }  // namespace
@@ -28,6 +30,14 @@ const TInterfaceTable& TZIBSession::ClassInterfaces() {
 void TZIBSession::Initialize() {
   TOleDbSession::Initialize();
   SessionFeatures |= sfCommands | sfSchemaRowsets;
+}
+
+void TZIBSession::BuildSchema(const TOleDbSchema& schema, const std::vector<TOleVariant>& restrictions,
+                              IOleDbRowsetData*& data) {
+  auto* datasource = dynamic_cast<TZIBProvider*>(GetDatasource());
+  TIBDatabase* database = datasource ? datasource->Database() : nullptr;
+  if (!database) OleDbError(E_UNEXPECTED);
+  data = BuildZIBSchema(*database, schema.Index, restrictions);
 }
 
 void TZIBSession::WriteTrace(const std::string& line) { AddTraceLine(line); }
