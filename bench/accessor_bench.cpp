@@ -5,13 +5,13 @@
 // length, status). Counters give the time and the heap allocations per cell.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "OleDbProv.h"
+#include "allocation_count.h"
+#include "column_spec.h"
 #include "objbase.h"
 
 namespace {
@@ -19,28 +19,8 @@ namespace {
 // The benchmarks run on the main thread; the runtime stays initialised for the process.
 const HRESULT ComReady = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// Counts the allocations made through operator new; memory comes from malloc.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
-struct TColumnSpec {
-  const char* Name;
-  DBTYPE Type;
-  ULONG Size;
-  BYTE Precision, Scale;
-};
+using zib::bench::TColumnSpec;
+using zib::bench::gAllocations;
 
 constexpr TColumnSpec Specs[] = {
     {"I4", DBTYPE_I4, 4, 0, 0},           {"I2", DBTYPE_I2, 2, 0, 0},

@@ -5,33 +5,18 @@
 // the heap allocations per cell made through operator new.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "msdadc.h"
 #include "objbase.h"
 
 namespace {
 
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// Counts the allocations made through operator new; memory comes from malloc.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
+using zib::bench::gAllocations;
 
 constexpr DBLENGTH kTextRoom = 82;  // 40 characters and the terminator
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OleDbRowsetData.h"
+#include "column_spec.h"
 #include "objbase.h"
 
 namespace {
@@ -22,12 +23,7 @@ const HRESULT ComReady = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 constexpr ULONG Rows = 1000000;
 constexpr ULONG Batch = 100;
 
-struct TColumnSpec {
-  const char* Name;
-  DBTYPE Type;
-  ULONG Size;
-  BYTE Precision, Scale;
-};
+using zib::bench::TColumnSpec;
 constexpr TColumnSpec Specs[] = {
     {"ID", DBTYPE_I4, 4, 0, 0},         {"NAME", DBTYPE_STR, 41, 0, 0},
     {"AMOUNT", DBTYPE_NUMERIC, 19, 18, 2}, {"STAMP", DBTYPE_DBTIMESTAMP, 16, 0, 0},

@@ -9,51 +9,25 @@
 // the module's start-up makes it, so the run leaves no trace log behind.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "IBClientLibrary.h"
-#include "IBDatabase.h"
-#include "IBStatus.h"
-#include "IBTransaction.h"
-#include "TestDatabase.h"
+#include "read_compare.h"
 #include "uZIBProvi.h"
 #include "zibtext.h"
 
 namespace {
 
-constexpr int Rows = 1000000;
+using zib::bench::Rows;
 constexpr DBROWCOUNT Batch = 1000;
-constexpr const char* Query = "select id, name, amount, stamp, ratio, code, small, big from r";
-
-constexpr const char* Script = R"(
-create table r (id integer, name varchar(40), amount numeric(15,2), stamp timestamp,
-                ratio double precision, code char(10), small smallint, big bigint);
-set term ^ ;
-execute block as
-  declare i integer = 0;
-begin
-  while (i < 1000000) do
-  begin
-    insert into r values (:i, 'row ' || :i, :i / 100.0, dateadd(:i second to timestamp '2020-01-01 00:00:00'),
-                          :i * 0.5, 'c' || mod(:i, 1000), mod(:i, 30000), :i * 1000003);
-    i = i + 1;
-  end
-end ^
-set term ; ^
-)";
 
 void Check(bool ok, const char* what) {
   if (!ok) {
@@ -77,10 +51,9 @@ struct TRow {
 };
 
 struct TFixture {
-  std::unique_ptr<zib::test::TestDatabase> File;
-  // The library loop's own connection.
-  std::unique_ptr<TIBDatabase> Database;
-  TIBTransaction* Transaction = nullptr;
+  const HRESULT ComReady = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // The database, and the library loop's own connection to it.
+  zib::bench::TLibraryConnection Library;
   TComServer* Server = nullptr;
   IOpenRowset* Session = nullptr;
   IDBInitialize* Datasource = nullptr;
@@ -90,24 +63,12 @@ struct TFixture {
     Session->Release();
     Datasource->Release();
     delete Server;
-    Transaction->Commit();
-    Database.reset();
+    Library.Transaction->Commit();
+    Library.Database.reset();
     ReleaseOleDbDataConvert();
   }
 
   TFixture() {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    File = std::make_unique<zib::test::TestDatabase>(zib::test::TestDatabase::CreateEmbedded(Script));
-    Database = std::make_unique<TIBDatabase>();
-    Database->SetDatabaseName(File->ConnectionString());
-    Database->SetLoginPrompt(false);
-    Database->SetSQLDialect(3);
-    Database->SetParams({"user_name=SYSDBA"});
-    Database->Open();
-    Transaction = new TIBTransaction(Database.get());
-    Database->SetDefaultTransaction(Transaction);
-    Transaction->StartTransaction();
-
     Server = new TComServer("ZIBProviderBench", reinterpret_cast<const void*>(&Check));
     auto* factory = new TOleDbDatasourceFactory(Server, &TZIBProviderClass, CLSID_ZIBProvider, "ZIBProvider",
                                                 "ZIBProvider", tmApartment);
@@ -116,7 +77,7 @@ struct TFixture {
     IDBProperties* properties = nullptr;
     Check(Datasource->QueryInterface(IID_IDBProperties, reinterpret_cast<void**>(&properties)) == S_OK,
           "IDBProperties");
-    const std::u16string path = zib::Utf8ToUtf16(File->Path());
+    const std::u16string path = zib::Utf8ToUtf16(Library.File->Path());
     DBPROP prop{};
     prop.dwPropertyID = DBPROP_INIT_DATASOURCE;
     prop.vValue.vt = VT_BSTR;
@@ -142,78 +103,7 @@ TFixture& Fixture() {
   return *TheFixture;
 }
 
-void CheckStatus(ISC_STATUS Status) { Check(Status == 0, "a client library call"); }
-
-// The library's loop: its own descriptor area and buffers, every value's bytes read.
-int64_t ReadThroughLibrary() {
-  const TIBEntryPoints& lib = ClientLibrary();
-  TFixture& f = Fixture();
-  std::vector<char> area(XSQLDA_LENGTH(8));
-  auto* sqlda = reinterpret_cast<XSQLDA*>(area.data());
-  sqlda->version = SQLDA_VERSION1;
-  sqlda->sqln = 8;
-  isc_stmt_handle statement = 0;
-  CheckStatus(lib.isc_dsql_alloc_statement2(StatusVector(), f.Database->HandleAddress(), &statement));
-  CheckStatus(lib.isc_dsql_prepare(StatusVector(), f.Transaction->HandleAddress(), &statement, 0, Query, 3, sqlda));
-  std::vector<std::vector<char>> buffers(8);
-  std::vector<short> indicators(8);
-  for (int i = 0; i < 8; ++i) {
-    XSQLVAR& v = sqlda->sqlvar[i];
-    buffers[size_t(i)].resize(size_t(v.sqllen) + 2);
-    v.sqldata = buffers[size_t(i)].data();
-    v.sqlind = &indicators[size_t(i)];
-  }
-  CheckStatus(lib.isc_dsql_execute(StatusVector(), f.Transaction->HandleAddress(), &statement, 3, nullptr));
-  int64_t sum = 0;
-  std::string text;
-  text.reserve(64);
-  while (lib.isc_dsql_fetch(StatusVector(), &statement, 3, sqlda) == 0) {
-    for (int i = 0; i < 8; ++i) {
-      const XSQLVAR& v = sqlda->sqlvar[i];
-      if ((v.sqltype & 1) && *v.sqlind == -1) continue;
-      const char* data = v.sqldata;
-      switch (v.sqltype & ~1) {
-        case SQL_VARYING: {
-          uint16_t length;
-          std::memcpy(&length, data, 2);
-          text.assign(data + 2, length);
-          sum += int64_t(text.size());
-          break;
-        }
-        case SQL_TEXT:
-          text.assign(data, size_t(v.sqllen));
-          sum += int64_t(text.size());
-          break;
-        case SQL_SHORT: {
-          int16_t x;
-          std::memcpy(&x, data, sizeof x);
-          sum += x;
-          break;
-        }
-        case SQL_LONG: {
-          int32_t x;
-          std::memcpy(&x, data, sizeof x);
-          sum += x;
-          break;
-        }
-        case SQL_DOUBLE: {
-          double x;
-          std::memcpy(&x, data, sizeof x);
-          sum += int64_t(x);
-          break;
-        }
-        default: {  // SQL_INT64, SQL_TIMESTAMP
-          int64_t x;
-          std::memcpy(&x, data, sizeof x);
-          sum += x;
-          break;
-        }
-      }
-    }
-  }
-  CheckStatus(lib.isc_dsql_free_statement(StatusVector(), &statement, DSQL_drop));
-  return sum;
-}
+int64_t ReadThroughLibrary() { return zib::bench::ReadThroughLibrary(Fixture().Library); }
 
 DBBINDING Bind(DBORDINAL ordinal, DBTYPE type, size_t value, DBLENGTH size, size_t length = 0) {
   DBBINDING b{};
@@ -302,60 +192,6 @@ void BM_ReadProviderRowset(benchmark::State& state) {
 BENCHMARK(BM_ReadLibraryLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ReadProviderRowset)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Reports) override {
-    for (const auto& run : Reports)
-      if (run.aggregate_name == "median")
-        Medians[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-    ConsoleReporter::ReportRuns(Reports);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto library = Medians["BM_ReadLibraryLoop"];
-    auto provider = Medians["BM_ReadProviderRowset"];
-    if (library.first <= 0 || library.second <= 0) return;
-    std::printf("\nmedians, %d rows x 8 columns:\n", Rows);
-    std::printf("  real time: library loop %.1f ms, provider %.1f ms, ratio %.3f\n", library.first, provider.first,
-                provider.first / library.first);
-    std::printf("  CPU time:  library loop %.1f ms, provider %.1f ms, ratio %.3f\n", library.second, provider.second,
-                provider.second / library.second);
-  }
-  std::map<std::string, std::pair<double, double>> Medians;
-};
-
-double ThreadCPUMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double WallMilliseconds() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-void PairedRuns(int pairs) {
-  std::vector<double> wallRatios, cpuRatios, libraryCPU, providerCPU;
-  for (int i = 0; i < pairs; ++i) {
-    double wall0 = WallMilliseconds(), cpu0 = ThreadCPUMilliseconds();
-    benchmark::DoNotOptimize(ReadThroughLibrary());
-    double wall1 = WallMilliseconds(), cpu1 = ThreadCPUMilliseconds();
-    benchmark::DoNotOptimize(ReadThroughProvider());
-    double wall2 = WallMilliseconds(), cpu2 = ThreadCPUMilliseconds();
-    wallRatios.push_back((wall2 - wall1) / (wall1 - wall0));
-    cpuRatios.push_back((cpu2 - cpu1) / (cpu1 - cpu0));
-    libraryCPU.push_back(cpu1 - cpu0);
-    providerCPU.push_back(cpu2 - cpu1);
-  }
-  std::printf("paired runs (%d): CPU time library loop %.1f ms, provider %.1f ms; median ratio CPU %.3f, real %.3f\n",
-              pairs, Median(libraryCPU), Median(providerCPU), Median(cpuRatios), Median(wallRatios));
-}
-
 double ResidentMegabytes() {
   std::ifstream statm("/proc/self/statm");
   long size = 0, resident = 0;
@@ -393,9 +229,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ReadThroughLibrary();
   ReportMemory();
-  TRatioReporter reporter;
+  zib::bench::TRatioReporter reporter("BM_ReadLibraryLoop", "library loop", "BM_ReadProviderRowset", "provider");
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PairedRuns(3);
+  zib::bench::PairedRuns(3, ReadThroughLibrary, ReadThroughProvider, "provider");
   TheFixture.reset();
   benchmark::Shutdown();
   return 0;
