@@ -4,13 +4,10 @@
 #include <cstdio>
 
 #include "number_text.h"
+#include "zibcalendar.h"
 
-namespace zib::automation {
+namespace zib {
 
-namespace {
-
-// Days between 1970-01-01 and a proleptic Gregorian date, and back
-// (the era-based day-count arithmetic: 400-year eras of 146097 days).
 int64_t DaysFromCivil(int64_t y, int m, int d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -31,6 +28,12 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
   month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   year = static_cast<int>(yoe + era * 400 + (month <= 2));
 }
+
+}  // namespace zib
+
+namespace zib::automation {
+
+namespace {
 
 // 1899-12-30, day 0 of OLE dates, counted from 1970-01-01.
 constexpr int64_t kOleEpochDays = -25569;
