@@ -9,19 +9,10 @@
 
 #include "OleDbFastMove.h"
 #include "OleDbProv.h"
+#include "com_environment_fixture.h"
 #include "objbase.h"
 
 namespace {
-
-class TComEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-  void TearDown() override {
-    ReleaseOleDbDataConvert();
-    CoUninitialize();
-  }
-};
-const auto* const ComEnvironment = ::testing::AddGlobalTestEnvironment(new TComEnvironment);
 
 // An object that offers IAccessor and IConvertType the way rowsets and
 // commands do.

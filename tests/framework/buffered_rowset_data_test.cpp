@@ -6,19 +6,10 @@
 #include <string>
 
 #include "OleDbRowsetData.h"
+#include "com_environment_fixture.h"
 #include "objbase.h"
 
 namespace {
-
-class TComEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-  void TearDown() override {
-    ReleaseOleDbDataConvert();
-    CoUninitialize();
-  }
-};
-const auto* const ComEnvironment = ::testing::AddGlobalTestEnvironment(new TComEnvironment);
 
 // Holds one counted reference to a new rowset data.
 template <class T = TSimpleRowsetData>

@@ -9,19 +9,10 @@
 
 #include "OleDbDatasourceFactory.h"
 #include "OleDbRowsetData.h"
+#include "com_environment_fixture.h"
 #include "objbase.h"
 
 namespace {
-
-class TComEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-  void TearDown() override {
-    ReleaseOleDbDataConvert();
-    CoUninitialize();
-  }
-};
-const auto* const ComEnvironment = ::testing::AddGlobalTestEnvironment(new TComEnvironment);
 
 // Rows of names, with a bookmark column.
 TSimpleRowsetData* NamesData(const std::vector<std::string>& names) {

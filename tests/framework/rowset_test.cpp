@@ -9,20 +9,11 @@
 #include <vector>
 
 #include "OleDbRowsetData.h"
+#include "com_environment_fixture.h"
 #include "objbase.h"
 #include "zibdebug.h"
 
 namespace {
-
-class TComEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-  void TearDown() override {
-    ReleaseOleDbDataConvert();
-    CoUninitialize();
-  }
-};
-const auto* const ComEnvironment = ::testing::AddGlobalTestEnvironment(new TComEnvironment);
 
 // In-memory rows whose pending changes are accepted and undone in place.
 class TTestData : public TSimpleRowsetData {
