@@ -337,7 +337,7 @@ void TOleDbRowsetData::ProcessPendingRow(TOleDbPendingProcess operation, TOleDbR
   OleDbError(E_FAIL, OleDbMessage(omInvalidPendingProcess));
 }
 
-void TOleDbRowsetData::UndoPendingRow(TOleDbRowHandle& handle, DBROWSTATUS& status) {
+void TOleDbRowsetData::ResolvePendingRow(TOleDbRowHandle& handle, TOleDbPendingEvent event, DBROWSTATUS& status) {
   const TOleDbPendingState state = HasPendingList() ? PendingRows().State(handle.RowData()) : psUnchanged;
   if (state == psUnchanged) {
     status = DBROWSTATUS_S_OK;
@@ -345,22 +345,20 @@ void TOleDbRowsetData::UndoPendingRow(TOleDbRowHandle& handle, DBROWSTATUS& stat
     status = DBROWSTATUS_E_DELETED;
   } else {
     status = DBROWSTATUS_S_OK;
-    UndoRow(handle.RowData(), status);
-    SetPendingState(handle, peUndo, status);
+    if (event == peUndo)
+      UndoRow(handle.RowData(), status);
+    else
+      UpdateRow(handle.RowData(), status);
+    SetPendingState(handle, event, status);
   }
 }
 
+void TOleDbRowsetData::UndoPendingRow(TOleDbRowHandle& handle, DBROWSTATUS& status) {
+  ResolvePendingRow(handle, peUndo, status);
+}
+
 void TOleDbRowsetData::UpdatePendingRow(TOleDbRowHandle& handle, DBROWSTATUS& status) {
-  const TOleDbPendingState state = HasPendingList() ? PendingRows().State(handle.RowData()) : psUnchanged;
-  if (state == psUnchanged) {
-    status = DBROWSTATUS_S_OK;
-  } else if (state == psInvalid) {
-    status = DBROWSTATUS_E_DELETED;
-  } else {
-    status = DBROWSTATUS_S_OK;
-    UpdateRow(handle.RowData(), status);
-    SetPendingState(handle, peUpdate, status);
-  }
+  ResolvePendingRow(handle, peUpdate, status);
 }
 
 void TOleDbRowsetData::RefreshPendingRow(TOleDbRowHandle& handle, bool overwrite, DBROWSTATUS& status) {

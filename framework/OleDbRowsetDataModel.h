@@ -274,6 +274,9 @@ class TOleDbRowsetData : public TComObject, public IOleDbRowsetData {
   virtual void UpdatePendingRow(TOleDbRowHandle& handle, DBROWSTATUS& status);
   virtual void RefreshPendingRow(TOleDbRowHandle& handle, bool overwrite, DBROWSTATUS& status);
   virtual void SetPendingState(TOleDbRowHandle& handle, TOleDbPendingEvent event, DBROWSTATUS status);
+  // Undo and update of one pending row: an unchanged row is left alone, a
+  // deleted one reported, any other undone or written by the event's slot.
+  void ResolvePendingRow(TOleDbRowHandle& handle, TOleDbPendingEvent event, DBROWSTATUS& status);
   // 53. A stream over a long column's value; none in the base.
   virtual std::unique_ptr<TOleDbStream> GetLongDataStream(const TOleDbColumn& column, uint32_t rowData, DWORD mode);
   // 54. The consumer's object over a stream (takes it over).
