@@ -69,6 +69,21 @@ void TIBBlobStream::EnsureLoaded() {
   FInitialized = true;
 }
 
+template <class TWork>
+void TIBBlobStream::WorkThenClose(TWork&& Work) {
+  const TIBEntryPoints& lib = ClientLibrary();
+  try {
+    Work();
+  } catch (...) {
+    ISC_STATUS_ARRAY ignored = {};
+    lib.isc_close_blob(ignored, &FHandle);
+    FHandle = 0;
+    throw;
+  }
+  FBase.CheckStatus(lib.isc_close_blob(StatusVector(), &FHandle), true);
+  FHandle = 0;
+}
+
 void TIBBlobStream::CreateBlob() {
   RequireWritable();
   FBlobId = {};
@@ -81,21 +96,13 @@ void TIBBlobStream::OpenBlob() {
   FBase.CheckStatus(lib.isc_open_blob2(StatusVector(), FBase.DatabaseHandleAddress(), FBase.TransactionHandleAddress(),
                                        &FHandle, &FBlobId, 0, nullptr),
                     true);
-  try {
+  WorkThenClose([this] {
     int32_t total = 0;
     ReadBlobInfo(total);
     SetSize(total);
     FPosition = 0;
     ReadSegments();
-  } catch (...) {
-    // The read's failure is the one reported.
-    ISC_STATUS_ARRAY ignored = {};
-    lib.isc_close_blob(ignored, &FHandle);
-    FHandle = 0;
-    throw;
-  }
-  FBase.CheckStatus(lib.isc_close_blob(StatusVector(), &FHandle), true);
-  FHandle = 0;
+  });
 }
 
 void TIBBlobStream::ReadBlobInfo(int32_t& TotalLength) {
@@ -205,21 +212,13 @@ void TIBBlobStream::Finalize() {
   FBase.CheckStatus(lib.isc_create_blob2(StatusVector(), FBase.DatabaseHandleAddress(),
                                          FBase.TransactionHandleAddress(), &FHandle, &FBlobId, 0, nullptr),
                     true);
-  try {
+  WorkThenClose([&] {
     for (int32_t offset = 0; offset < FBlobSize;) {
       auto length = static_cast<unsigned short>(std::min(SegmentSize, FBlobSize - offset));
       if (FBase.CheckStatus(lib.isc_put_segment(StatusVector(), &FHandle, length, FBuffer + offset), false) > 0)
         RaiseServerError();
       offset += length;
     }
-  } catch (...) {
-    // The put's failure is the one reported.
-    ISC_STATUS_ARRAY ignored = {};
-    lib.isc_close_blob(ignored, &FHandle);
-    FHandle = 0;
-    throw;
-  }
-  FBase.CheckStatus(lib.isc_close_blob(StatusVector(), &FHandle), true);
-  FHandle = 0;
+  });
   FModified = false;
 }

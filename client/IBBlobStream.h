@@ -56,6 +56,11 @@ class TIBBlobStream : public TStream {
   void OpenBlob();
   void ReadBlobInfo(int32_t& TotalLength);
   void ReadSegments();
+  // Runs Work on the BLOB just opened or created, then closes it; should Work
+  // fail, the BLOB is closed without a check so that Work's failure is the one
+  // reported.
+  template <class TWork>
+  void WorkThenClose(TWork&& Work);
 
   TIBBase FBase;
   ISC_QUAD FBlobId{};
