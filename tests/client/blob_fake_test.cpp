@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_client.h"
+#include "fake_connection_fixture.h"
 #include "IBBlobStream.h"
 #include "IBDatabase.h"
 #include "IBErrors.h"
@@ -17,20 +17,8 @@ namespace {
 
 constexpr intptr_t kOtherError = 335544569;
 
-class BlobFakeTest : public ::testing::Test {
+class BlobFakeTest : public FakeConnectionTest {
  protected:
-  void SetUp() override {
-    fake = FakeClient::Use(FAKE_CLIENT_FULL);
-    db = std::make_unique<TIBDatabase>();
-    db->SetDatabaseName("fake.fdb");
-    db->SetLoginPrompt(false);
-    db->SetSQLDialect(3);
-    db->Open();
-    tr = new TIBTransaction(db.get());
-    db->SetDefaultTransaction(tr);
-    tr->StartTransaction();
-  }
-
   ISC_QUAD Stored(const std::string& Bytes) {
     ISC_QUAD id{};
     fake.fake_put_blob(Bytes.data(), static_cast<int>(Bytes.size()), &id);
@@ -51,10 +39,6 @@ class BlobFakeTest : public ::testing::Test {
     stream->SetBlobId(Id);
     return stream;
   }
-
-  FakeClient fake;
-  std::unique_ptr<TIBDatabase> db;
-  TIBTransaction* tr = nullptr;  // owned by the database
 };
 
 std::string Pattern(size_t Size) {

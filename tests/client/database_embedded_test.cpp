@@ -13,12 +13,14 @@
 #include "IBErrors.h"
 #include "IBStatus.h"
 #include "IBTransaction.h"
+#include "MessagePump.h"
 #include "TestDatabase.h"
 
 namespace {
 
 using zib::test::TestDatabase;
 using Clock = std::chrono::steady_clock;
+using zib::test::PumpUntil;
 
 class DatabaseEmbeddedTest : public ::testing::Test {
  protected:
@@ -44,17 +46,6 @@ class DatabaseEmbeddedTest : public ::testing::Test {
   }
 
   std::string Rows() { return *file->Query("select count(*) from t")[0][0]; }
-
-  // Dispatches the thread's messages until Done or the time runs out.
-  static bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit) {
-    auto end = Clock::now() + Limit;
-    MSG msg;
-    while (!Done() && Clock::now() < end) {
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      Sleep(5);
-    }
-    return Done();
-  }
 
   std::unique_ptr<TestDatabase> file;
 };

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "client_error_fixture.h"
-#include "fake_client.h"
+#include "fake_connection_fixture.h"
 #include "IBDatabase.h"
 #include "IBErrors.h"
 #include "IBSQL.h"
@@ -58,20 +58,8 @@ constexpr intptr_t kCursorError = 335544572;
 constexpr intptr_t kCursorCloseError = 335544577;
 constexpr intptr_t kOtherError = 335544569;
 
-class StatementFakeTest : public ::testing::Test {
+class StatementFakeTest : public FakeConnectionTest {
  protected:
-  void SetUp() override {
-    fake = FakeClient::Use(FAKE_CLIENT_FULL);
-    db = std::make_unique<TIBDatabase>();
-    db->SetDatabaseName("fake.fdb");
-    db->SetLoginPrompt(false);
-    db->SetSQLDialect(3);
-    db->Open();
-    tr = new TIBTransaction(db.get());
-    db->SetDefaultTransaction(tr);
-    tr->StartTransaction();
-  }
-
   // The statement type the library reports from now on.
   void ReportType(int Type) {
     const char reply[] = {isc_info_sql_stmt_type, 1, 0, static_cast<char>(Type), isc_info_end};
@@ -99,10 +87,6 @@ class StatementFakeTest : public ::testing::Test {
     }
     return "no error";
   }
-
-  FakeClient fake;
-  std::unique_ptr<TIBDatabase> db;
-  TIBTransaction* tr = nullptr;  // owned by the database
 };
 
 TEST_F(StatementFakeTest, StatementTypeDecidesWhatIsDescribed) {

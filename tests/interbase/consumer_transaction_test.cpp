@@ -8,6 +8,7 @@
 
 #include "IBDatabase.h"
 #include "IBTransaction.h"
+#include "MessagePump.h"
 #include "in_process_fixture.h"
 #include "windows.h"
 #include "zibtext.h"
@@ -15,7 +16,7 @@
 namespace {
 
 using zib::test::TestDatabase;
-using Clock = std::chrono::steady_clock;
+using zib::test::PumpUntil;
 
 // The objects of one case; each may be released by the case's ending.
 struct Consumer {
@@ -28,17 +29,6 @@ struct Consumer {
     Datasource.Reset();
   }
 };
-
-// Dispatches the thread's messages until Done or the time runs out.
-bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit) {
-  auto end = Clock::now() + Limit;
-  MSG msg;
-  while (!Done() && Clock::now() < end) {
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    Sleep(5);
-  }
-  return Done();
-}
 
 bool Active(ITransactionLocal* session) {
   XACTTRANSINFO info;

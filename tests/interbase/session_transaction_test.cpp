@@ -5,13 +5,14 @@
 #include <cstring>
 #include <memory>
 
+#include "MessagePump.h"
 #include "connection_fixture.h"
 #include "zibtext.h"
 
 namespace {
 
 using zib::test::TestDatabase;
-using Clock = std::chrono::steady_clock;
+using zib::test::PumpUntil;
 
 class SessionTransactionsTest : public ConnectionTest {
  protected:
@@ -172,17 +173,6 @@ TEST_F(SessionTransactionsTest, ASessionKeepsItsDataSourceConnectedUntilItIsRele
   getDatasource.Reset();
   session.Reset();
   EXPECT_TRUE(Attachments(*db).empty()) << "the last reference gone, the connection is closed";
-}
-
-// Dispatches the thread's messages until Done or the time runs out.
-bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit) {
-  auto end = Clock::now() + Limit;
-  MSG msg;
-  while (!Done() && Clock::now() < end) {
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    Sleep(5);
-  }
-  return Done();
 }
 
 TEST_F(SessionTransactionsTest, IdleTimeoutThroughTheOptionsObjectEndsTheTransaction) {
