@@ -1,5 +1,7 @@
 #include "connection_fixture.h"
 
+#include "zibtext.h"
+
 using zib::test::TestDatabase;
 
 void ConnectionTest::SetInit(IUnknown* datasource, const std::vector<InitProperty>& properties) {
@@ -42,4 +44,26 @@ void ConnectionTest::CreateTransactionSession(IDBInitialize* datasource, Ptr<ITr
   Ptr<IDBCreateSession> create;
   ASSERT_EQ(datasource->QueryInterface(IID_IDBCreateSession, create.OutVoid()), S_OK);
   ASSERT_EQ(create->CreateSession(nullptr, IID_ITransactionLocal, session.OutUnknown()), S_OK);
+}
+
+std::unique_ptr<TestDatabase> EmbeddedDatabaseTest::db;
+
+void EmbeddedDatabaseTest::CreateSuiteDatabase(std::string_view script) {
+  ConnectionTest::SetUpTestSuite();
+  db = std::make_unique<TestDatabase>(TestDatabase::CreateEmbedded(script));
+}
+
+void EmbeddedDatabaseTest::TearDownTestSuite() {
+  db.reset();
+  ConnectionTest::TearDownTestSuite();
+}
+
+void EmbeddedDatabaseTest::SetUp() {
+  ConnectionTest::SetUp();
+  Connect({{DBPROP_INIT_DATASOURCE, zib::Utf8ToUtf16(db->Path())}}, datasource);
+}
+
+void EmbeddedDatabaseTest::TearDown() {
+  datasource.Reset();
+  ConnectionTest::TearDown();
 }

@@ -4,7 +4,9 @@
 // the test's own).
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "provider_fixture.h"
@@ -45,4 +47,18 @@ class ConnectionTest : public ProviderTest {
   // A data source with these properties, initialised.
   void Connect(const std::vector<InitProperty>& properties, Ptr<IDBInitialize>& datasource);
   void CreateTransactionSession(IDBInitialize* datasource, Ptr<ITransactionLocal>& session);
+};
+
+// One embedded database for a whole suite, and a data source connected to it
+// for each test. A suite makes the database from its own script in its
+// SetUpTestSuite through CreateSuiteDatabase.
+class EmbeddedDatabaseTest : public ConnectionTest {
+ protected:
+  static void CreateSuiteDatabase(std::string_view script = {});
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  static std::unique_ptr<zib::test::TestDatabase> db;
+  Ptr<IDBInitialize> datasource;
 };

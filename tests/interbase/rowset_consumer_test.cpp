@@ -10,7 +10,6 @@
 
 namespace {
 
-using zib::test::TestDatabase;
 
 constexpr const char* Script = R"(
 create table people (id integer not null primary key, name varchar(30), price numeric(9,2), seen timestamp);
@@ -55,25 +54,16 @@ DBBINDING Binding(DBORDINAL ordinal, DBTYPE type, DBBYTEOFFSET value, DBLENGTH s
   return b;
 }
 
-class RowsetConsumerTest : public ConnectionTest {
+class RowsetConsumerTest : public EmbeddedDatabaseTest {
  protected:
-  static void SetUpTestSuite() {
-    ConnectionTest::SetUpTestSuite();
-    db = std::make_unique<TestDatabase>(TestDatabase::CreateEmbedded(Script));
-  }
-  static void TearDownTestSuite() {
-    db.reset();
-    ConnectionTest::TearDownTestSuite();
-  }
+  static void SetUpTestSuite() { CreateSuiteDatabase(Script); }
   void SetUp() override {
-    ConnectionTest::SetUp();
-    Connect({{DBPROP_INIT_DATASOURCE, zib::Utf8ToUtf16(db->Path())}}, datasource);
+    EmbeddedDatabaseTest::SetUp();
     CreateSession(datasource.Get(), session);
   }
   void TearDown() override {
     session.Reset();
-    datasource.Reset();
-    ConnectionTest::TearDown();
+    EmbeddedDatabaseTest::TearDown();
   }
 
   HRESULT Open(const char16_t* table, Ptr<IRowset>& rowset, LONG maxRows = -1) {
@@ -100,12 +90,8 @@ class RowsetConsumerTest : public ConnectionTest {
     return total;
   }
 
-  static std::unique_ptr<TestDatabase> db;
-  Ptr<IDBInitialize> datasource;
   Ptr<IOpenRowset> session;
 };
-
-std::unique_ptr<TestDatabase> RowsetConsumerTest::db;
 
 TEST_F(RowsetConsumerTest, ReadsATableThroughAnAccessor) {
   Ptr<IRowset> rowset;

@@ -7,32 +7,21 @@
 
 #include "MessagePump.h"
 #include "connection_fixture.h"
-#include "zibtext.h"
 
 namespace {
 
-using zib::test::TestDatabase;
 using zib::test::PumpUntil;
 
-class SessionTransactionsTest : public ConnectionTest {
+class SessionTransactionsTest : public EmbeddedDatabaseTest {
  protected:
-  static void SetUpTestSuite() {
-    ConnectionTest::SetUpTestSuite();
-    db = std::make_unique<TestDatabase>(TestDatabase::CreateEmbedded());
-  }
-  static void TearDownTestSuite() {
-    db.reset();
-    ConnectionTest::TearDownTestSuite();
-  }
+  static void SetUpTestSuite() { CreateSuiteDatabase(); }
   void SetUp() override {
-    ConnectionTest::SetUp();
-    Connect({{DBPROP_INIT_DATASOURCE, zib::Utf8ToUtf16(db->Path())}}, datasource);
+    EmbeddedDatabaseTest::SetUp();
     CreateTransactionSession(datasource.Get(), session);
   }
   void TearDown() override {
     session.Reset();
-    datasource.Reset();
-    ConnectionTest::TearDown();
+    EmbeddedDatabaseTest::TearDown();
   }
 
   // GetTransactionInfo's result; the structure is filled also when it fails.
@@ -47,12 +36,8 @@ class SessionTransactionsTest : public ConnectionTest {
     return result == S_OK;
   }
 
-  static std::unique_ptr<TestDatabase> db;
-  Ptr<IDBInitialize> datasource;
   Ptr<ITransactionLocal> session;
 };
-
-std::unique_ptr<TestDatabase> SessionTransactionsTest::db;
 
 TEST_F(SessionTransactionsTest, IsolationLevelsReachTheServerAndAreReportedBack) {
   struct Case {
