@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ClientConnection.h"
 #include "IBClientLibrary.h"
 #include "IBStatus.h"
 
@@ -32,12 +33,7 @@ set term ; ^
 
 TLibraryConnection::TLibraryConnection() {
   File = std::make_unique<zib::test::TestDatabase>(zib::test::TestDatabase::CreateEmbedded(TableScript));
-  Database = std::make_unique<TIBDatabase>();
-  Database->SetDatabaseName(File->ConnectionString());
-  Database->SetLoginPrompt(false);
-  Database->SetSQLDialect(3);
-  Database->SetParams({"user_name=SYSDBA"});
-  Database->Open();
+  Database = zib::test::OpenClientConnection(*File);
   Transaction = new TIBTransaction(Database.get());
   Database->SetDefaultTransaction(Transaction);
   Transaction->StartTransaction();

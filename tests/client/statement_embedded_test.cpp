@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientConnection.h"
 #include "IBClientLibrary.h"
 #include "IBDatabase.h"
 #include "IBErrors.h"
@@ -36,12 +37,7 @@ class StatementEmbeddedTest : public ::testing::Test {
 
   void SetUp() override {
     file = std::make_unique<TestDatabase>(TestDatabase::CreateEmbedded(Schema));
-    db = std::make_unique<TIBDatabase>();
-    db->SetDatabaseName(file->ConnectionString());
-    db->SetLoginPrompt(false);
-    db->SetSQLDialect(3);
-    db->SetParams({"user_name=SYSDBA"});
-    db->Open();
+    db = zib::test::OpenClientConnection(*file);
     tr = new TIBTransaction(db.get());
     db->SetDefaultTransaction(tr);
     tr->StartTransaction();

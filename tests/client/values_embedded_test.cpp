@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientConnection.h"
 #include "IBBlobStream.h"
 #include "IBClientLibrary.h"
 #include "IBDatabase.h"
@@ -41,12 +42,7 @@ class ValuesEmbeddedTest : public ::testing::Test {
     // Dialect 1 knows no TIME type.
     file = std::make_unique<TestDatabase>(TestDatabase::CreateEmbedded(
         Dialect == 3 ? Schema : "create table w (id integer not null, n numeric(15,2));", options));
-    db = std::make_unique<TIBDatabase>();
-    db->SetDatabaseName(file->ConnectionString());
-    db->SetLoginPrompt(false);
-    db->SetSQLDialect(Dialect);
-    db->SetParams({"user_name=SYSDBA"});
-    db->Open();
+    db = zib::test::OpenClientConnection(*file, Dialect);
     tr = new TIBTransaction(db.get());
     db->SetDefaultTransaction(tr);
     tr->StartTransaction();

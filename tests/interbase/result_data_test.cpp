@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ClientConnection.h"
 #include "IBClientLibrary.h"
 #include "IBDatabase.h"
 #include "IBErrors.h"
@@ -90,12 +91,7 @@ class ResultDataTest : public ::testing::Test {
   static void TearDownTestSuite() { file.reset(); }
 
   void SetUp() override {
-    db = std::make_unique<TIBDatabase>();
-    db->SetDatabaseName(file->ConnectionString());
-    db->SetLoginPrompt(false);
-    db->SetSQLDialect(3);
-    db->SetParams({"user_name=SYSDBA"});
-    db->Open();
+    db = zib::test::OpenClientConnection(*file);
     tr = new TIBTransaction(db.get());
     db->SetDefaultTransaction(tr);
     auto sets = std::make_unique<TOleDbPropertySets>();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ClientConnection.h"
 #include "IBClientLibrary.h"
 #include "IBDatabase.h"
 #include "IBTransaction.h"
@@ -55,12 +56,7 @@ class SchemaDataTest : public ::testing::Test {
     CoUninitialize();
   }
   void SetUp() override {
-    db = std::make_unique<TIBDatabase>();
-    db->SetDatabaseName(file->ConnectionString());
-    db->SetLoginPrompt(false);
-    db->SetSQLDialect(3);
-    db->SetParams({"user_name=SYSDBA"});
-    db->Open();
+    db = zib::test::OpenClientConnection(*file);
   }
 
   std::vector<TRow> Rows(BYTE schema, const std::vector<TOleVariant>& restrictions = {}) {
