@@ -1,6 +1,7 @@
 // The schema rowsets of the InterBase back end.
 #include "ZIBSchemas.h"
 
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -134,6 +135,12 @@ class TSchemaRow {
   void Set(const char* column, const VARIANT& value) { FData.SetValueByKey(TOleVariant::FromUtf8(column), value); }
   void SetField(const char* column, int index) { Set(column, Field(index)); }
   void Append() { FData.AppendRow(); }
+  // A new row whose columns take the query's leading fields, in order.
+  void AppendFields(std::initializer_list<const char*> columns) {
+    Append();
+    int index = 0;
+    for (const char* column : columns) SetField(column, index++);
+  }
 
   // The view of the last VIEWS row written.
   std::string LastViewName;
@@ -163,11 +170,7 @@ TOleVariant DefaultValue(const std::string& source) {
 }
 
 void FillColumns(TSchemaRow& row) {
-  row.Append();
-  row.SetField("TABLE_NAME", 0);
-  row.SetField("DESCRIPTION", 1);
-  row.SetField("COLUMN_NAME", 2);
-  row.SetField("ORDINAL_POSITION", 3);
+  row.AppendFields({"TABLE_NAME", "DESCRIPTION", "COLUMN_NAME", "ORDINAL_POSITION"});
   const bool hasDefault = !row.IsNull(4);
   row.Set("COLUMN_HASDEFAULT", TOleVariant::FromBool(hasDefault));
   if (hasDefault) row.Set("COLUMN_DEFAULT", DefaultValue(row.Text(4)));
@@ -196,23 +199,15 @@ void FillColumns(TSchemaRow& row) {
 }
 
 void FillCharacterSets(TSchemaRow& row) {
-  row.Append();
-  row.SetField("CHARACTER_SET_NAME", 0);
-  row.SetField("FORM_OF_USE", 1);
-  row.SetField("NUMBER_OF_CHARACTERS", 2);
+  row.AppendFields({"CHARACTER_SET_NAME", "FORM_OF_USE", "NUMBER_OF_CHARACTERS"});
 }
 
 void FillCheckConstraints(TSchemaRow& row) {
-  row.Append();
-  row.SetField("CONSTRAINT_NAME", 0);
-  row.SetField("DESCRIPTION", 1);
+  row.AppendFields({"CONSTRAINT_NAME", "DESCRIPTION"});
 }
 
 void FillCollations(TSchemaRow& row) {
-  row.Append();
-  row.SetField("COLLATION_NAME", 0);
-  row.SetField("DESCRIPTION", 1);
-  row.SetField("CHARACTER_SET_NAME", 2);
+  row.AppendFields({"COLLATION_NAME", "DESCRIPTION", "CHARACTER_SET_NAME"});
   row.Set("PAD_ATTRIBUTE", TOleVariant::FromUtf8("PAD SPACE"));
 }
 
@@ -228,10 +223,7 @@ void FillProcedures(TSchemaRow& row) {
 void FillViews(TSchemaRow& row) {
   const std::string name = row.Text(0);
   if (name == row.LastViewName) return;
-  row.Append();
-  row.SetField("TABLE_NAME", 0);
-  row.SetField("DESCRIPTION", 1);
-  row.SetField("VIEW_DEFINITION", 2);
+  row.AppendFields({"TABLE_NAME", "DESCRIPTION", "VIEW_DEFINITION"});
   row.LastViewName = name;
 }
 
