@@ -74,25 +74,9 @@ class TBenchRowsetData : public TOleDbRowsetData {
 
 // Consumer layout per cell: value, then the length, then the status.
 constexpr size_t ValueRoom = 128;
-constexpr size_t CellRoom = ValueRoom + sizeof(DBLENGTH) + sizeof(DBSTATUS) + 4;
+constexpr size_t CellRoom = zib::bench::CellRoom(ValueRoom);
 
-std::vector<DBBINDING> Bindings(bool allWstr) {
-  std::vector<DBBINDING> bindings(Cells);
-  for (size_t i = 0; i < Cells; ++i) {
-    DBBINDING& b = bindings[i];
-    b = DBBINDING{};
-    b.iOrdinal = i + 1;
-    b.obValue = i * CellRoom;
-    b.obLength = b.obValue + ValueRoom;
-    b.obStatus = b.obLength + sizeof(DBLENGTH);
-    b.dwPart = DBPART_VALUE | DBPART_LENGTH | DBPART_STATUS;
-    b.wType = allWstr ? DBTYPE(DBTYPE_WSTR) : Specs[i].Type;
-    b.cbMaxLen = allWstr ? ValueRoom : Specs[i].Size;
-    b.bPrecision = Specs[i].Precision;
-    b.bScale = Specs[i].Scale;
-  }
-  return bindings;
-}
+std::vector<DBBINDING> Bindings(bool allWstr) { return zib::bench::CellBindings(Specs, ValueRoom, allWstr); }
 
 void ReportPerCell(benchmark::State& state, long allocations) {
   state.counters["ns_per_cell"] = benchmark::Counter(static_cast<double>(state.iterations() * Cells),

@@ -34,7 +34,7 @@ constexpr size_t Cells = std::size(Specs);
 
 // Consumer layout per cell: value, length, status.
 constexpr size_t ValueRoom = 48;
-constexpr size_t CellRoom = ValueRoom + sizeof(DBLENGTH) + sizeof(DBSTATUS) + 4;
+constexpr size_t CellRoom = zib::bench::CellRoom(ValueRoom);
 
 size_t ResidentBytes() {
   long pages = 0, resident = 0;
@@ -88,23 +88,7 @@ void BM_Build(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * Rows, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-std::vector<DBBINDING> Bindings() {
-  std::vector<DBBINDING> bindings(Cells);
-  for (size_t i = 0; i < Cells; ++i) {
-    DBBINDING& b = bindings[i];
-    b = DBBINDING{};
-    b.iOrdinal = i + 1;
-    b.obValue = i * CellRoom;
-    b.obLength = b.obValue + ValueRoom;
-    b.obStatus = b.obLength + sizeof(DBLENGTH);
-    b.dwPart = DBPART_VALUE | DBPART_LENGTH | DBPART_STATUS;
-    b.wType = Specs[i].Type;
-    b.cbMaxLen = Specs[i].Size;
-    b.bPrecision = Specs[i].Precision;
-    b.bScale = Specs[i].Scale;
-  }
-  return bindings;
-}
+std::vector<DBBINDING> Bindings() { return zib::bench::CellBindings(Specs, ValueRoom); }
 
 void BM_CopyLoop(benchmark::State& state) {
   TSimpleRowsetData* data = Build();
