@@ -12,6 +12,7 @@
 
 #include "OleDbProv.h"
 #include "OleDbRowsetData.h"
+#include "error_info_fixture.h"
 #include "objbase.h"
 #include "zibdebug.h"
 #include "zibtext.h"
@@ -134,17 +135,6 @@ class TComEnvironment : public ::testing::Environment {
   }
 };
 const auto* const ComEnvironment = ::testing::AddGlobalTestEnvironment(new TComEnvironment);
-
-std::string TakeErrorDescription() {
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK || !info) return "<none>";
-  BSTR description = nullptr;
-  info->GetDescription(&description);
-  std::string text = zib::Utf16ToUtf8(description);
-  SysFreeString(description);
-  info->Release();
-  return text;
-}
 
 template <class T>
 T* Query(IUnknown* object, REFIID riid) {

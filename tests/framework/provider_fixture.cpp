@@ -148,14 +148,3 @@ PropertyWrite WriteProperty(IUnknown* object, REFGUID set, DBPROPID id, VARIANT 
   VariantClear(&prop.vValue);
   return write;
 }
-
-std::string TakeErrorDescription() {
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK || !info) return "<none>";
-  BSTR description = nullptr;
-  info->GetDescription(&description);
-  std::string text = Utf8(description);
-  SysFreeString(description);
-  info->Release();
-  return text;
-}

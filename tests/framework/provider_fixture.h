@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comobj.h"
+#include "error_info_fixture.h"
 #include "objbase.h"
 #include "oledb.h"
 #include "windows.h"
@@ -91,5 +92,3 @@ PropertyWrite WriteProperty(IUnknown* object, REFGUID set, DBPROPID id, VARIANT 
                             DBPROPOPTIONS options = DBPROPOPTIONS_REQUIRED);
 void FreeConsumerPropertySets(ULONG count, DBPROPSET* sets);
 void FreePropertyInfoSets(ULONG count, DBPROPINFOSET* sets);
-// The description of the thread's error object, or "<none>".
-std::string TakeErrorDescription();

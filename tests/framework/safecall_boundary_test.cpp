@@ -10,6 +10,7 @@
 
 #include "IBErrors.h"
 #include "OleDbProv.h"
+#include "error_info_fixture.h"
 #include "zibtext.h"
 
 namespace {
@@ -24,18 +25,6 @@ class TRaisingDatasource : public TOleDbDatasource {
 const TOleDbClassInfo TRaisingDatasourceClass{
     {"TRaisingDatasource", &NewComObject<TRaisingDatasource>}, nullptr, nullptr, nullptr};
 DEFINE_GUID(CLSID_RaisingDatasource, 0x5A0C1E11, 0x3D2B, 0x4F60, 0x9E, 0x71, 0x2C, 0x44, 0x10, 0x8B, 0x6D, 0x03);
-
-// The description of the thread's error object, "<none>" when there is none.
-std::string TakeErrorDescription() {
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK || !info) return "<none>";
-  BSTR description = nullptr;
-  info->GetDescription(&description);
-  std::string text = zib::Utf16ToUtf8(description);
-  SysFreeString(description);
-  info->Release();
-  return text;
-}
 
 TEST(SafeCallBoundaryTest, EachExceptionKindGivesItsResultAndErrorObject) {
   struct Case {
