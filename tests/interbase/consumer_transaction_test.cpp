@@ -15,8 +15,8 @@
 
 namespace {
 
-using zib::test::TestDatabase;
 using zib::test::PumpUntil;
+using zib::test::TestDatabase;
 
 // The objects of one case; each may be released by the case's ending.
 struct Consumer {
@@ -35,6 +35,23 @@ bool Active(ITransactionLocal* session) {
   HRESULT result = session->GetTransactionInfo(&info);
   TakeErrorDescription();
   return result == S_OK;
+}
+
+// The ends of a consumer's transaction that both tables of cases take.
+void CommitSync(Consumer& c) { EXPECT_EQ(c.Session->Commit(FALSE, XACTTC_SYNC, 0), S_OK); }
+void AbortSync(Consumer& c) { EXPECT_EQ(c.Session->Abort(nullptr, FALSE, FALSE), S_OK); }
+// An idle timeout of 50 ms, waited for; then, when asked, no timeout again for
+// the session's next transaction.
+void EndByIdleTimeout(Consumer& c, bool thenNoTimeout) {
+  Ptr<ITransactionOptions> options;
+  ASSERT_EQ(c.Session->GetOptionsObject(options.Out()), S_OK);
+  XACTOPT timeout{};
+  timeout.ulTimeout = 50;
+  ASSERT_EQ(options->SetOptions(&timeout), S_OK);
+  EXPECT_TRUE(PumpUntil([&] { return !Active(c.Session.Get()); }, std::chrono::seconds(10)));
+  if (!thenNoTimeout) return;
+  timeout.ulTimeout = 0;
+  ASSERT_EQ(options->SetOptions(&timeout), S_OK);
 }
 
 class ConsumerTransactionsTest : public InProcessTest {
@@ -71,19 +88,9 @@ TEST_F(ConsumerTransactionsTest, EveryEndNotAskedToCommitRollsBack) {
     std::function<void(Consumer&)> End;
     int Committed;
   } cases[] = {
-      {"commit", true, [](Consumer& c) { EXPECT_EQ(c.Session->Commit(FALSE, XACTTC_SYNC, 0), S_OK); }, 1},
-      {"abort", true, [](Consumer& c) { EXPECT_EQ(c.Session->Abort(nullptr, FALSE, FALSE), S_OK); }, 0},
-      {"idle timeout",
-       true,
-       [](Consumer& c) {
-         Ptr<ITransactionOptions> options;
-         ASSERT_EQ(c.Session->GetOptionsObject(options.Out()), S_OK);
-         XACTOPT timeout{};
-         timeout.ulTimeout = 50;
-         ASSERT_EQ(options->SetOptions(&timeout), S_OK);
-         EXPECT_TRUE(PumpUntil([&] { return !Active(c.Session.Get()); }, std::chrono::seconds(10)));
-       },
-       0},
+      {"commit", true, CommitSync, 1},
+      {"abort", true, AbortSync, 0},
+      {"idle timeout", true, [](Consumer& c) { EndByIdleTimeout(c, false); }, 0},
       {"an asynchronous commit refused, then the session released",
        true,
        [](Consumer& c) {
@@ -149,19 +156,9 @@ TEST_F(ConsumerTransactionsTest, AfterTheConsumersTransactionTheDefaultEndIsComm
     const char* Name;
     std::function<void(Consumer&)> End;
   } cases[] = {
-      {"commit", [](Consumer& c) { EXPECT_EQ(c.Session->Commit(FALSE, XACTTC_SYNC, 0), S_OK); }},
-      {"abort", [](Consumer& c) { EXPECT_EQ(c.Session->Abort(nullptr, FALSE, FALSE), S_OK); }},
-      {"idle timeout",
-       [](Consumer& c) {
-         Ptr<ITransactionOptions> options;
-         ASSERT_EQ(c.Session->GetOptionsObject(options.Out()), S_OK);
-         XACTOPT timeout{};
-         timeout.ulTimeout = 50;
-         ASSERT_EQ(options->SetOptions(&timeout), S_OK);
-         EXPECT_TRUE(PumpUntil([&] { return !Active(c.Session.Get()); }, std::chrono::seconds(10)));
-         timeout.ulTimeout = 0;
-         ASSERT_EQ(options->SetOptions(&timeout), S_OK);
-       }},
+      {"commit", CommitSync},
+      {"abort", AbortSync},
+      {"idle timeout", [](Consumer& c) { EndByIdleTimeout(c, true); }},
       {"the starting session released", [](Consumer& c) { c.Session.Reset(); }},
   };
   int n = 0;
