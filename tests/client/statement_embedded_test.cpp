@@ -7,18 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "ClientConnection.h"
+#include "embedded_statement_fixture.h"
 #include "IBClientLibrary.h"
 #include "IBDatabase.h"
 #include "IBErrors.h"
 #include "IBSQL.h"
 #include "IBSQLTypes.h"
 #include "IBTransaction.h"
-#include "TestDatabase.h"
 
 namespace {
-
-using zib::test::TestDatabase;
 
 constexpr const char* Schema = R"(
 create table t (id integer not null primary key, name varchar(20), code char(5));
@@ -31,25 +28,9 @@ create procedure twice (a integer) returns (b integer) as begin b = a * 2; end ^
 set term ; ^
 )";
 
-class StatementEmbeddedTest : public ::testing::Test {
+class StatementEmbeddedTest : public EmbeddedStatementTest {
  protected:
-  static void SetUpTestSuite() { SetClientLibraryPath(""); }
-
-  void SetUp() override {
-    file = std::make_unique<TestDatabase>(TestDatabase::CreateEmbedded(Schema));
-    db = zib::test::OpenClientConnection(*file);
-    tr = new TIBTransaction(db.get());
-    db->SetDefaultTransaction(tr);
-    tr->StartTransaction();
-  }
-
-  std::unique_ptr<TIBSQL> Statement(const std::string& Text) {
-    auto sql = std::make_unique<TIBSQL>();
-    sql->SetDatabase(db.get());
-    sql->SetTransaction(tr);
-    sql->SetSQL({Text});
-    return sql;
-  }
+  void SetUp() override { Connect(Schema); }
 
   // The rows of a select as "id:name" texts.
   std::vector<std::string> Rows(TIBSQL& Sql) {
@@ -59,10 +40,6 @@ class StatementEmbeddedTest : public ::testing::Test {
     Sql.Close();
     return rows;
   }
-
-  std::unique_ptr<TestDatabase> file;
-  std::unique_ptr<TIBDatabase> db;
-  TIBTransaction* tr = nullptr;  // owned by the database
 };
 
 template <typename F>

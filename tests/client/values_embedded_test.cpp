@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ClientConnection.h"
+#include "embedded_statement_fixture.h"
 #include "IBBlobStream.h"
 #include "IBClientLibrary.h"
 #include "IBDatabase.h"
@@ -18,13 +18,9 @@
 #include "IBSQL.h"
 #include "IBSQLTypes.h"
 #include "IBTransaction.h"
-#include "TestDatabase.h"
 #include "zibtext.h"
 
 namespace {
-
-using zib::test::DatabaseOptions;
-using zib::test::TestDatabase;
 
 constexpr const char* Schema = R"(
 create table w (id integer not null, i integer, n numeric(15,2), d date, ts timestamp, tm time,
@@ -32,31 +28,15 @@ create table w (id integer not null, i integer, n numeric(15,2), d date, ts time
 insert into w (id, s) values (0, 'array row');
 )";
 
-class ValuesEmbeddedTest : public ::testing::Test {
+class ValuesEmbeddedTest : public EmbeddedStatementTest {
  protected:
-  static void SetUpTestSuite() { SetClientLibraryPath(""); }
-
   void Connect(int Dialect) {
-    DatabaseOptions options;
-    options.dialect = Dialect;
     // Dialect 1 knows no TIME type.
-    file = std::make_unique<TestDatabase>(TestDatabase::CreateEmbedded(
-        Dialect == 3 ? Schema : "create table w (id integer not null, n numeric(15,2));", options));
-    db = zib::test::OpenClientConnection(*file, Dialect);
-    tr = new TIBTransaction(db.get());
-    db->SetDefaultTransaction(tr);
-    tr->StartTransaction();
+    EmbeddedStatementTest::Connect(
+        Dialect == 3 ? Schema : "create table w (id integer not null, n numeric(15,2));", Dialect);
   }
 
   void SetUp() override { Connect(3); }
-
-  std::unique_ptr<TIBSQL> Statement(const std::string& Text) {
-    auto sql = std::make_unique<TIBSQL>();
-    sql->SetDatabase(db.get());
-    sql->SetTransaction(tr);
-    sql->SetSQL({Text});
-    return sql;
-  }
 
   // The first column of a one-row select of Expression.
   std::unique_ptr<TIBSQL> Select(const std::string& Expression) {
@@ -64,10 +44,6 @@ class ValuesEmbeddedTest : public ::testing::Test {
     sql->ExecQuery();
     return sql;
   }
-
-  std::unique_ptr<TestDatabase> file;
-  std::unique_ptr<TIBDatabase> db;
-  TIBTransaction* tr = nullptr;  // owned by the database
 };
 
 // The client error an action raises, -1 for none.
