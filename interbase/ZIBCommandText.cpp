@@ -1,0 +1,180 @@
+#include "ZIBCommandText.h"
+
+#include <algorithm>
+
+#include "ZIBMessages.h"
+#include "ZIBTraceLog.h"
+#include "comobj.h"
+#include "uSQLParsers.h"
+
+namespace {
+
+bool IsBlankOrControl(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code <= 32 || code == 127;
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
+
+bool SameWord(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Positions of the ":" and "?" that stand outside quoted stretches; a quote
+// opens a stretch that only the same quote closes.
+std::vector<size_t> MarkerPositions(std::string_view text) {
+  std::vector<size_t> positions;
+  char quote = '\0';
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsQuote(c)) {
+      if (quote == '\0')
+        quote = c;
+      else if (c == quote)
+        quote = '\0';
+    } else if (quote == '\0' && (c == ':' || c == '?')) {
+      positions.push_back(i);
+    }
+  }
+  return positions;
+}
+
+size_t NameEnd(std::string_view text, size_t start) {
+  while (start < text.size() && SQLCharIs(text[start], ccWordPart)) ++start;
+  return start;
+}
+
+// The scanner is on the first word of the name. Names may hold "$" (the
+// scanner reads it as a token of its own), so the name goes on over it.
+std::string ProcedureName(TZIBSQLParser& parser) {
+  std::string name = parser.TokenString();
+  while (parser.Position()[1] == '$' || (name.back() == '$' && SQLCharIs(parser.Position()[1], ccWordPart))) {
+    parser.NextToken();
+    name += parser.TokenKind() == tkChar ? std::string(1, parser.TokenChar()) : parser.TokenString();
+  }
+  return name;
+}
+
+// The scanner is on "(". A list that is never closed is refused at the end
+// of the text rather than run without its arguments.
+std::string ArgumentList(TZIBSQLParser& parser) {
+  std::string list;
+  if (parser.ExtractBlock('(', ')', list)) return list;
+  while (parser.NextToken() != tkEndOfText) {
+  }
+  parser.ExpectChar(')', false);
+  return list;
+}
+
+// A name the client's marker scanner reads whole.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return SQLCharIs(c, ccWordPart) || c == '$'; });
+}
+
+}  // namespace
+
+std::string TrimCommandText(std::string_view text) {
+  size_t first = 0;
+  size_t last = text.size();
+  while (first < last && IsBlankOrControl(text[first])) ++first;
+  while (last > first && IsBlankOrControl(text[last - 1])) --last;
+  return std::string(text.substr(first, last - first));
+}
+
+std::string RewriteProcedureCall(const std::string& text) {
+  TZIBSQLParser parser(text.c_str());
+  parser.NextToken();
+  if (parser.TokenKind() == tkChar && parser.TokenChar() == '{') {
+    // The word call may follow the brace directly or after blanks.
+    parser.ExpectWord("call", parser.NextToken() == tkBlanks);
+  } else if (parser.TokenKind() != tkWord || !SameWord(parser.TokenString(), "exec")) {
+    return text;
+  }
+  parser.SkipBlanks();
+  parser.Expect(tkWord, true);
+  std::string call = "EXECUTE PROCEDURE " + ProcedureName(parser);
+  parser.SkipBlanks();
+  if (parser.NextToken() == tkChar && parser.TokenChar() == '(') call += ArgumentList(parser);
+  return call;
+}
+
+TZIBMarkedText NameParameterMarkers(std::string_view text) {
+  TZIBMarkedText marked;
+  marked.Text.reserve(text.size());
+  size_t copied = 0;
+  for (const size_t at : MarkerPositions(text)) {
+    marked.Text.append(text, copied, at - copied);
+    if (text[at] == ':') {
+      const size_t end = NameEnd(text, at + 1);
+      marked.Names.emplace_back(text.substr(at + 1, end - at - 1));
+      marked.Text.append(text, at, end - at);
+      copied = end;
+    } else {
+      marked.Names.push_back("Parameter" + std::to_string(marked.Names.size()));
+      marked.Text += ':' + marked.Names.back();
+      copied = at + 1;
+    }
+  }
+  marked.Text.append(text, copied);
+  return marked;
+}
+
+int CountParameterMarkers(std::string_view text) { return static_cast<int>(MarkerPositions(text).size()); }
+
+std::string NameQuestionMarks(std::string_view text, const std::vector<std::string>& names) {
+  std::vector<size_t> questions;
+  for (const size_t at : MarkerPositions(text))
+    if (text[at] == '?') questions.push_back(at);
+  if (questions.size() > names.size())
+    throw Exception(ZIBMessage(zmParameterCountMismatch, {CountParameterMarkers(text), static_cast<int>(names.size())}));
+  std::string named;
+  named.reserve(text.size() + 16 * questions.size());
+  size_t copied = 0;
+  for (size_t k = 0; k < questions.size(); ++k) {
+    named.append(text, copied, questions[k] - copied);
+    // Values are bound by position; a name only has to be one the client reads.
+    named += ':' + (IsPlainName(names[k]) ? names[k] : "Parameter" + std::to_string(k));
+    copied = questions[k] + 1;
+  }
+  named.append(text, copied);
+  return named;
+}
+
+std::string TZIBCommandText::SetCommandText(const std::string& stored) {
+  std::string processed = RewriteProcedureCall(TrimCommandText(stored));
+  if (FParamsBuilt) {
+    // Consumers set the same text again after asking for its parameters (or
+    // the text those gave); a different text is processed afresh.
+    if (processed == FBuiltFrom || processed == FSQLText) return stored;
+    FParamsBuilt = false;
+  }
+  FSQLText = std::move(processed);
+  AddTraceLine("Pós TZIBCommand.SetCommandText = " + FSQLText);
+  return FSQLText;
+}
+
+std::vector<std::string> TZIBCommandText::BuildParameters(const std::string& stored) {
+  if (!FParamsBuilt) {
+    FSQLText = stored;
+    FBuiltFrom = stored;
+    FParamsBuilt = true;
+  }
+  AddTraceLine("Pré TZIBCommand.BuildParameters = " + FSQLText);
+  TZIBMarkedText marked = NameParameterMarkers(FSQLText);
+  FSQLText = std::move(marked.Text);
+  AddTraceLine("Pós TZIBCommand.BuildParameters = " + FSQLText);
+  return std::move(marked.Names);
+}
+
+const std::string& TZIBCommandText::StartCommandExecution() {
+  FParamsBuilt = false;
+  AddTraceLine("Pré TZIBCommand.ExecuteCommand = " + FSQLText);
+  return FSQLText;
+}
+
+const std::string& TZIBCommandText::StartRowsetExecution() {
+  FParamsBuilt = false;
+  return FSQLText;
+}
