@@ -124,19 +124,32 @@ TZIBMarkedText NameParameterMarkers(std::string_view text) {
 int CountParameterMarkers(std::string_view text) { return static_cast<int>(MarkerPositions(text).size()); }
 
 std::string NameQuestionMarks(std::string_view text, const std::vector<std::string>& names) {
-  std::vector<size_t> questions;
-  for (const size_t at : MarkerPositions(text))
-    if (text[at] == '?') questions.push_back(at);
-  if (questions.size() > names.size())
-    throw Exception(ZIBMessage(zmParameterCountMismatch, {CountParameterMarkers(text), static_cast<int>(names.size())}));
+  const std::vector<size_t> markers = MarkerPositions(text);
+  std::vector<std::string> used;  // the names of the ":name" markers
+  size_t questions = 0;
+  for (const size_t at : markers)
+    if (text[at] == ':')
+      used.emplace_back(text.substr(at + 1, NameEnd(text, at + 1) - at - 1));
+    else
+      ++questions;
+  if (questions == 0) return std::string(text);
+  if (markers.size() > names.size())
+    throw Exception(ZIBMessage(zmParameterCountMismatch, {static_cast<int>(markers.size()), static_cast<int>(names.size())}));
   std::string named;
-  named.reserve(text.size() + 16 * questions.size());
+  named.reserve(text.size() + 16 * questions);
   size_t copied = 0;
-  for (size_t k = 0; k < questions.size(); ++k) {
-    named.append(text, copied, questions[k] - copied);
-    // Values are bound by position; a name only has to be one the client reads.
-    named += ':' + (IsPlainName(names[k]) ? names[k] : "Parameter" + std::to_string(k));
-    copied = questions[k] + 1;
+  for (size_t m = 0; m < markers.size(); ++m) {
+    const size_t at = markers[m];
+    if (text[at] != '?') continue;
+    named.append(text, copied, at - copied);
+    // Values are bound by position, and the client gives one value to every
+    // marker of a name: a name that is not plain or already taken gives way.
+    std::string name = names[m];
+    if (!IsPlainName(name) || std::find(used.begin(), used.end(), name) != used.end())
+      name = "Parameter" + std::to_string(m);
+    used.push_back(name);
+    named += ':' + name;
+    copied = at + 1;
   }
   named.append(text, copied);
   return named;

@@ -26,8 +26,10 @@ struct TZIBMarkedText {
 // "?" is named "Parameter" and the number of markers before it.
 TZIBMarkedText NameParameterMarkers(std::string_view text);
 
-// Before an execution: the k-th "?" outside quoted stretches becomes ":" and
-// the k-th name. Fails when there are more "?" markers than names.
+// Before an execution: a "?" outside quoted stretches becomes ":" and the name
+// at its place among all markers (a generated one when that name is not plain
+// or is taken). Fails, when there is a "?", if there are more markers than
+// names.
 std::string NameQuestionMarks(std::string_view text, const std::vector<std::string>& names);
 
 // The number of ":name" and "?" markers outside quoted stretches.

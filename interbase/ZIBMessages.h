@@ -15,6 +15,7 @@ enum TZIBMessageCode : int {
   zmInvalidNumber,
   zmEndOfTextInBlanks,
   zmParameterCountMismatch,
+  zmParameterValue,
   zmMessageCount
 };
 
@@ -29,7 +30,8 @@ inline constexpr TZIBMessage ZIBMessages[] = {
     {zmInvalidString, "String inválida"},
     {zmInvalidNumber, "Número de ponto flutuante inválido"},
     {zmEndOfTextInBlanks, "Final de arquivo encontrado quando buscava espaço em branco"},
-    {zmParameterCountMismatch, "The statement has %d parameter markers but the command has %d input parameters"},
+    {zmParameterCountMismatch, "Parameter markers in the statement: %d; input parameters of the command: %d"},
+    {zmParameterValue, "Parameter %s: %s"},
 };
 
 // Every code has exactly one row.

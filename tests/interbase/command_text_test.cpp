@@ -116,10 +116,16 @@ TEST(CommandTextTest, NamesQuestionMarksForAnExecution) {
       {"update \"A?B\" set c = ?", {"p"}, "update \"A?B\" set c = :p"},
       // Names the client would not read whole give way to generated ones.
       {"? ?", {"", "my name"}, ":Parameter0 :Parameter1"},
-      {"values (:a, ?)", {"a", "b"}, "values (:a, :a)"},
+      // Each "?" takes the name at its place among all markers; a name taken
+      // by another marker gives way, since the client gives one value to all
+      // markers of a name.
+      {"values (?, :name, ?)", {"id", "name", "amount"}, "values (:id, :name, :amount)"},
+      {"values (:b, ?)", {"x", "b"}, "values (:b, :Parameter1)"},
+      {"values (?, ?)", {"p", "p"}, "values (:p, :Parameter1)"},
+      {"values (:a, :b)", {}, "values (:a, :b)"},
       {"no markers", {"a"}, "no markers"},
-      {"?, ?, ?", {"a", "b"}, "The statement has 3 parameter markers but the command has 2 input parameters"},
-      {":a, ?", {}, "The statement has 2 parameter markers but the command has 0 input parameters"},
+      {"?, ?, ?", {"a", "b"}, "Parameter markers in the statement: 3; input parameters of the command: 2"},
+      {":a, ?", {}, "Parameter markers in the statement: 2; input parameters of the command: 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Given);
