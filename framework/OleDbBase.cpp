@@ -36,14 +36,7 @@ void TOleDbBase::Initialize() {
 }
 
 HRESULT TOleDbBase::SafeCallException(std::exception_ptr error) noexcept {
-  try {
-    std::rethrow_exception(error);
-  } catch (const EOleDbException& e) {
-    SetErrorInfo(0, nullptr);
-    return e.ErrorCode;
-  } catch (...) {
-  }
-  return TComObject::SafeCallException(error);
+  return OleDbSafeCallException(*this, error);
 }
 
 void TOleDbBase::AddChild() { ++FChildCount; }

@@ -10,11 +10,13 @@
 #include "comobj.h"
 
 struct IOleDbRowsetData;
+class TOleDbBase;
 
 // The optional metadata columns a consumer asks for, as its DBID records.
 using TOleDbOptionalColumns = std::vector<DBID>;
 
-// Builds the column-metadata rowset data itself; none: the default builder.
+// Builds the column-metadata rowset data itself (handing over one reference);
+// none: the default builder.
 using TColumnsRowsetHandler = std::function<IOleDbRowsetData*(const TOleDbOptionalColumns& optionalColumns)>;
 
 class TOleDbColumnStorage {
@@ -38,6 +40,10 @@ class TOleDbColumnStorage {
   // returns S_OK, DB_S_ERRORSOCCURRED or DB_E_ERRORSOCCURRED for the caller to
   // pass on.
   HRESULT MapColumnIDs(DBORDINAL cColumnIDs, const DBID rgColumnIDs[], DBORDINAL rgColumns[]) const;
+  // IColumnsRowset::GetColumnsRowset: the handler's rowset data, else the
+  // default builder's, in a new rowset of the storage's class made by owner.
+  void GetColumnsRowset(TOleDbBase* owner, IUnknown* pUnkOuter, DBORDINAL cOptColumns, const DBID rgOptColumns[],
+                        REFIID riid, ULONG cPropertySets, DBPROPSET rgPropertySets[], IUnknown** ppColRowset);
 
  private:
   std::unique_ptr<TOleDbColumns> FOwnedColumns;

@@ -1,6 +1,8 @@
 // The column descriptions of a rowset or command result.
 #include "OleDbColumns.h"
 
+#include <atomic>
+
 #include "OleDbErrors.h"
 #include "OleDbTypeSizes.h"
 #include "zibtext.h"
@@ -34,7 +36,7 @@ TOleDbColumn* TOleDbColumns::Add(const std::string& name, DBTYPE type, ULONG col
   column->Scale = scale;
   FItems.push_back(std::move(column));
   if (ordinal >= FNextOrdinal) FNextOrdinal = ordinal + 1;
-  FMapStale = true;
+  Changed();
   return FItems.back().get();
 }
 
@@ -59,6 +61,12 @@ void TOleDbColumns::Clear() {
   FBookmark = nullptr;
   FNextOrdinal = 1;
   FOrdinalMap.Clear();
+  Changed();
+}
+
+void TOleDbColumns::Changed() {
+  static std::atomic<uint64_t> Versions{0};
+  FVersion = ++Versions;
   FMapStale = true;
 }
 
@@ -69,6 +77,11 @@ TOleDbColumn* TOleDbColumns::FindByName(const std::string& name) const {
 }
 
 TOleDbColumn* TOleDbColumns::FindByOrdinal(DBORDINAL ordinal) const {
+  // Ordinals usually equal positions (bookmark 0, then 1, 2, ...): every cell
+  // a consumer reads looks its column up here.
+  if (ordinal < FItems.size() && FItems[ordinal]->Ordinal == ordinal) return FItems[ordinal].get();
+  if (ordinal >= 1 && ordinal <= FItems.size() && FItems[ordinal - 1]->Ordinal == ordinal)
+    return FItems[ordinal - 1].get();
   if (FMapStale) {
     FOrdinalMap.Clear();
     for (const auto& column : FItems) FOrdinalMap.Store(column->Ordinal, column.get());

@@ -1,6 +1,7 @@
 // The column descriptions of a rowset or command result.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,12 +61,18 @@ class TOleDbColumns {
   TOleDbColumn* FindByOrdinal(DBORDINAL ordinal) const;
   // A DBKIND_NAME identifier by name first; then the first column whose DBID equals it.
   TOleDbColumn* FindByDBID(const DBID& id) const;
+  // Changes with every column added or cleared, and is never the same for two
+  // states of any collections in the process (0 is never one).
+  uint64_t Version() const { return FVersion; }
 
  private:
+  void Changed();
+
   std::vector<std::unique_ptr<TOleDbColumn>> FItems;
   TOleDbColumn* FBookmark = nullptr;
   // The next ordinal follows the highest one given so far.
   ULONG FNextOrdinal = 1;
   mutable THandleMap<TOleDbColumn> FOrdinalMap;
   mutable bool FMapStale = true;
+  uint64_t FVersion = 0;
 };

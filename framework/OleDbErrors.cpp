@@ -39,3 +39,14 @@ void OleDbTaskMemFree(void*& pointer) {
 void CheckAggregation(IUnknown* outer, REFIID riid) {
   if (outer && riid != IID_IUnknown) OleDbError(DB_E_NOAGGREGATION);
 }
+
+HRESULT OleDbSafeCallException(TComObject& object, std::exception_ptr error) noexcept {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EOleDbException& e) {
+    SetErrorInfo(0, nullptr);
+    return e.ErrorCode;
+  } catch (...) {
+  }
+  return object.TComObject::SafeCallException(error);
+}

@@ -38,3 +38,7 @@ void OleDbTaskMemFree(T*& pointer) {
 
 // DB_E_NOAGGREGATION when an outer unknown comes with an IID other than IUnknown.
 void CheckAggregation(IUnknown* outer, REFIID riid);
+
+// The safecall handling of framework objects: EOleDbException gives its code
+// and no error object; the rest goes to the runtime's handling of the object.
+HRESULT OleDbSafeCallException(TComObject& object, std::exception_ptr error) noexcept;

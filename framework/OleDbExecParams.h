@@ -7,6 +7,7 @@
 #include "wtypes.h"
 
 class TOleDbParameters;
+class TOleDbParameterStorage;
 class TOleDbPropertyStorage;
 
 class TOleDbExecParams {
@@ -22,5 +23,7 @@ class TOleDbExecParams {
   std::string CommandText;
   LONG RowsAffected = 0;
   TOleDbParameters* Parameters = nullptr;
+  // Reads and writes the values of Parameters in the consumer's buffer.
+  TOleDbParameterStorage* ParameterStorage = nullptr;
   TOleDbPropertyStorage* Properties = nullptr;
 };

@@ -2,6 +2,7 @@
 // decimal text ("10" before "9"). It owns nothing it maps.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -11,13 +12,12 @@
 // scaled to the longer one's digit count; equal after scaling means it is a
 // prefix, and a prefix sorts first.
 struct TDecimalTextLess {
+  // Decimal digits of v: from its bit width, corrected by one comparison.
   static int Digits(uint32_t v) {
-    int n = 1;
-    while (v >= 10) {
-      v /= 10;
-      ++n;
-    }
-    return n;
+    static constexpr uint32_t kTens[] = {1,      10,      100,      1000,      10000,
+                                         100000, 1000000, 10000000, 100000000, 1000000000};
+    const int guess = (std::bit_width(v) * 1233) >> 12;  // about log10(2) per bit
+    return v == 0 ? 1 : guess + (v >= kTens[guess]);
   }
   bool operator()(uint32_t a, uint32_t b) const {
     static constexpr uint64_t kPowers[] = {1,         10,         100,         1000,

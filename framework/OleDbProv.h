@@ -1,10 +1,15 @@
-// The provider framework: object model and property system.
+// The provider framework: object model, property system, accessors, parameters,
+// the command object and the rowset data model.
 #pragma once
 
+#include "OleDbAccessors.h"
 #include "OleDbAssert.h"
 #include "OleDbBase.h"
+#include "OleDbBlobStream.h"
 #include "OleDbColumnStorage.h"
 #include "OleDbColumns.h"
+#include "OleDbCommand.h"
+#include "OleDbDataConvert.h"
 #include "OleDbDBID.h"
 #include "OleDbDatasource.h"
 #include "OleDbDatasourceFactory.h"
@@ -12,12 +17,16 @@
 #include "OleDbEventStorage.h"
 #include "OleDbExecParams.h"
 #include "OleDbHandleMap.h"
+#include "OleDbParameters.h"
 #include "OleDbPendingRows.h"
 #include "OleDbProperties.h"
 #include "OleDbPropertyCatalog.h"
 #include "OleDbRowHandles.h"
+#include "OleDbRowset.h"
+#include "OleDbRowsetDataModel.h"
 #include "OleDbRowsetEvents.h"
 #include "OleDbSchemas.h"
 #include "OleDbSession.h"
+#include "OleDbTypeNames.h"
 #include "OleDbTypeSizes.h"
 #include "OleDbVariant.h"

@@ -36,8 +36,10 @@ LONG TOleDbRowHandle::Release() {
 // The counter wraps past 0xFFFFFFFF; 0 and HROWs still alive are skipped, so
 // an HROW is unique among the live handles.
 uint32_t TOleDbRowHandles::NewHandle() {
-  do ++FLastHandle;
-  while (FLastHandle == 0 || FHandles.Find(FLastHandle));
+  // Until the counter first wraps every value is new: no look-up needed.
+  do {
+    if (++FLastHandle == 0) FWrapped = true;
+  } while (FLastHandle == 0 || (FWrapped && FHandles.Find(FLastHandle)));
   return FLastHandle;
 }
 

@@ -100,6 +100,7 @@ class TOleDbRowHandles {
   std::vector<TOleDbRowHandleEventsListener*> FListeners;
   int FSuspended = 0;
   uint32_t FLastHandle;
+  bool FWrapped = false;
 };
 
 // The row handles a rowset owns, and IRowset's AddRefRows and ReleaseRows.

@@ -1,6 +1,8 @@
 // The schema list, restriction masks and schema rowset requests.
 #include "OleDbSchemas.h"
 
+#include "OleDbRowset.h"
+
 #include <algorithm>
 
 namespace {
@@ -64,7 +66,7 @@ const GUID& SchemaGUID(BYTE index) { return index < std::size(SchemaTable) ? *Sc
 
 ULONG SchemaRestrictionCount(BYTE index) { return index < std::size(SchemaTable) ? SchemaTable[index].Restrictions : 0; }
 
-TComClass SchemaRowsetClass() { return nullptr; }
+TComClass SchemaRowsetClass() { return &TOleDbSchemaRowsetClass; }
 
 // ---- TOleDbSchema, TOleDbSchemas --------------------------------------------------------
 
@@ -136,7 +138,6 @@ void TOleDbSchemaStorage::GetSchemas(ULONG* pcSchemas, GUID** prgSchemas, ULONG*
 HRESULT TOleDbSchemaStorage::GetRowset(TOleDbBase* owner, IUnknown* pUnkOuter, REFGUID rguidSchema,
                                        ULONG cRestrictions, const VARIANT rgRestrictions[], REFIID riid,
                                        ULONG cPropertySets, DBPROPSET rgPropertySets[], IUnknown** ppRowset) {
-  (void)owner;
   if (ppRowset) *ppRowset = nullptr;
   if (!ppRowset) OleDbError(E_INVALIDARG);
   TOleDbSchema* schema = FSchemas->Find(rguidSchema);
@@ -148,9 +149,19 @@ HRESULT TOleDbSchemaStorage::GetRowset(TOleDbBase* owner, IUnknown* pUnkOuter, R
   IOleDbRowsetData* data = nullptr;
   FHandler(*schema, restrictions, data);
   if (!data) OleDbError(E_FAIL, "Incapaz de inicializar informação de schemas*");
+  // The handler hands over one reference.
+  std::unique_ptr<IOleDbRowsetData, void (*)(IOleDbRowsetData*)> held(data, [](IOleDbRowsetData* d) { d->Release(); });
   CheckAggregation(pUnkOuter, riid);
-  // The property sets are checked where they are applied to the new rowset.
   if (cPropertySets > 0 && !rgPropertySets) OleDbError(E_INVALIDARG);
-  // Attaching the data to a schema rowset arrives with the rowset object.
-  NotImplemented("TOleDbSchemaStorage.GetRowset");
+  IUnknown* rowset = nullptr;
+  owner->CreateObjectFromClass(FRowsetClass, pUnkOuter, IID_IUnknown, reinterpret_cast<void**>(&rowset));
+  HRESULT hr;
+  try {
+    hr = SetUpRowset(rowset, owner, cPropertySets, rgPropertySets, nullptr, data);
+  } catch (...) {
+    rowset->Release();
+    throw;
+  }
+  *ppRowset = HandOutRowset(rowset, pUnkOuter, riid);
+  return hr;
 }

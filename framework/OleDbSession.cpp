@@ -2,6 +2,7 @@
 #include "OleDbSession.h"
 
 #include "OleDbProperties.h"
+#include "OleDbRowset.h"
 #include "zibtext.h"
 
 namespace {
@@ -91,13 +92,19 @@ STDMETHODIMP TOleDbSession::OpenRowset(IUnknown* pUnkOuter, DBID* pTableID, DBID
     *ppRowset = nullptr;
     CheckAggregation(pUnkOuter, riid);
     TOleDbExecParams execParams = CreateTableExecParams(pTableID, pIndexID);
-    IUnknown* rowset = CreateRowset(pUnkOuter, riid, execParams);
-    rowset->Release();
     // The property sets are checked where they are applied, after the IDs.
     if (cPropertySets && !rgPropertySets) OleDbError(E_INVALIDARG);
-    // Applying the properties and opening go through the rowset's own
-    // initialisation interface, which arrives with the rowset object.
-    NotImplemented("TOleDbSession.OpenRowset");
+    // Made as IUnknown: the interfaces a rowset answers depend on its data.
+    IUnknown* rowset = CreateRowset(pUnkOuter, IID_IUnknown, execParams);
+    HRESULT hr;
+    try {
+      hr = SetUpRowset(rowset, this, cPropertySets, rgPropertySets, &execParams, nullptr);
+    } catch (...) {
+      rowset->Release();
+      throw;
+    }
+    *ppRowset = HandOutRowset(rowset, pUnkOuter, riid);
+    OleDbCheckResult(hr);
   });
 }
 

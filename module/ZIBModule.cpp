@@ -1,6 +1,7 @@
 // The provider module: start-up registers the data source factory and creates
-// the trace log; unload saves the log and frees the client library. The four
-// entry points are answered by the server object.
+// the trace log; unload saves the log, releases the shared data converter and
+// frees the client library. The four entry points are answered by the server
+// object.
 #include "IBClientLibrary.h"
 #include "uZIBProvi.h"
 
@@ -23,6 +24,8 @@ __attribute__((destructor)) void StopModule() {
   SaveAndFreeTraceLog(TraceLogFileName);
   delete Server;
   Server = nullptr;
+  // The shared data conversion object goes with the module.
+  ReleaseOleDbDataConvert();
   // The client library is loaded on the first connection and freed only here.
   FreeClientLibrary();
 }

@@ -155,9 +155,9 @@ TEST_F(SessionTest, TableRowsetRequestsAreChecked) {
   EXPECT_EQ(session->OpenRowset(nullptr, &named, nullptr, IID_IRowset, 0, nullptr, nullptr), E_INVALIDARG);
 }
 
-// Until the rowset object exists, the paths that would create one stop with
-// a clear "not implemented" error instead of a rowset.
-TEST_F(SessionTest, RowsetCreationReportsNotImplemented) {
+// The back end has no table rowset class and builds no schema data yet: the
+// paths that would create those rowsets stop with a clear error.
+TEST_F(SessionTest, RowsetCreationWithoutTheBackEndsPartsFails) {
   Ptr<IDBInitialize> datasource;
   CreateInitialized(datasource);
   Ptr<IOpenRowset> session;
@@ -176,7 +176,7 @@ TEST_F(SessionTest, RowsetCreationReportsNotImplemented) {
   for (VARIANT& v : restrictions) VariantInit(&v);
   EXPECT_EQ(schemas->GetRowset(nullptr, DBSCHEMA_TABLES, 4, restrictions, IID_IRowset, 0, nullptr, &rowset), E_FAIL);
   EXPECT_EQ(rowset, nullptr);
-  EXPECT_EQ(TakeErrorDescription(), "Esta operação não está implementada*\rBuildSchema handler must be defined");
+  EXPECT_EQ(TakeErrorDescription(), "Incapaz de inicializar informação de schemas*");
   // The property sets are looked at only once there is a rowset to apply them to.
   EXPECT_EQ(schemas->GetRowset(nullptr, DBSCHEMA_TABLES, 0, nullptr, IID_IRowset, 1, nullptr, &rowset), E_FAIL);
   EXPECT_EQ(rowset, nullptr);
