@@ -2,14 +2,15 @@
 #include "ZIBSession.h"
 
 #include "IBDatabase.h"
+#include "ZIBCommand.h"
 #include "ZIBProvider.h"
 #include "ZIBTraceLog.h"
 
 namespace {
 
-// The back end's rowset and command classes join as they are built.
+// The back end's rowset class joins as it is built.
 TComClass RowsetClass() { return nullptr; }
-TComClass CommandClass() { return nullptr; }
+TComClass CommandClass() { return &TZIBCommandClass; }
 
 }  // namespace
 
