@@ -10,7 +10,9 @@ namespace {
 
 // The back end's rowset class joins as it is built.
 TComClass RowsetClass() { return nullptr; }
-TComClass CommandClass() { return &TZIBCommandClass; }
+// Commands are offered once their results can be rowsets: consumers that
+// find IDBCreateCommand expect a SELECT to run.
+TComClass CommandClass() { return RowsetClass() ? &TZIBCommandClass : nullptr; }
 
 }  // namespace
 

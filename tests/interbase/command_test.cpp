@@ -6,7 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "ConnectionFixture.h"
+#include "InProcessProvider.h"
+#include "OleDbDatasourceFactory.h"
+#include "OleDbSession.h"
+#include "ZIBCommand.h"
 #include "zibtext.h"
 
 namespace {
@@ -62,23 +65,30 @@ DBBINDING TextBinding(DBORDINAL ordinal, DBPARAMIO io = DBPARAMIO_INPUT) {
                  offsetof(TParamRow, TextStatus), sizeof(TParamRow::Text), io);
 }
 
-class CommandTest : public ConnectionTest {
+// Sessions offer commands once the back end's rowsets are built; until then
+// the command is made as the session's child here, as CreateCommand makes it.
+class CommandTest : public InProcessTest {
  protected:
   void SetUp() override {
-    ConnectionTest::SetUp();
+    InProcessTest::SetUp();
     db = std::make_unique<TestDatabase>(TestDatabase::CreateEmbedded(Schema));
-    Connect({{DBPROP_INIT_DATASOURCE, zib::Utf8ToUtf16(db->Path())}}, datasource);
+    CreateInProcess(datasource);
+    SetInit(datasource.Get(), {{DBPROP_INIT_DATASOURCE, zib::Utf8ToUtf16(db->Path())}});
+    ASSERT_EQ(datasource->Initialize(), S_OK) << TakeErrorDescription();
     CreateTransactionSession(datasource.Get(), session);
-    Ptr<IDBCreateCommand> create;
-    ASSERT_EQ(session->QueryInterface(IID_IDBCreateCommand, create.OutVoid()), S_OK);
-    ASSERT_EQ(create->CreateCommand(nullptr, IID_ICommandText, command.OutUnknown()), S_OK);
+    auto* sessionObject = dynamic_cast<TOleDbSession*>(static_cast<ITransactionLocal*>(session.Get()));
+    ASSERT_NE(sessionObject, nullptr);
+    TOleDbDatasourceFactory::RegisterInternalClass(sessionObject->Factory()->ComServer(), &TZIBCommandClass);
+    IUnknown* created = sessionObject->CreateChild(&TZIBCommandClass, nullptr, IID_ICommandText);
+    *command.OutUnknown() = created;
   }
   void TearDown() override {
     command.Reset();
     session.Reset();
+    if (datasource.Get()) datasource->Uninitialize();
     datasource.Reset();
     db.reset();
-    ConnectionTest::TearDown();
+    InProcessTest::TearDown();
   }
 
   HRESULT SetText(const std::u16string& text) { return command->SetCommandText(DBGUID_DEFAULT, text.c_str()); }
