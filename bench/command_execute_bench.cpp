@@ -2,12 +2,10 @@
 // (a) an INSERT of 8 parameters, 100,000 times inside one transaction, and
 // (b) EXECUTE PROCEDURE of a procedure with two inputs and one output, 10,000
 // times. Each runs through the client library's own isc_dsql_execute loop
-// with one reused descriptor area, which is the yardstick, and through the
-// client layer's TIBSQL with the values set in their natural forms.
-//
-// Next step: the provider's halves, the same two loops through
-// ICommand::Execute with a parameter accessor (prepared once, parameters
-// bound once), reported as ratios against the library loops printed here.
+// with one reused descriptor area, which is the yardstick; through the
+// client layer's TIBSQL with the values set in their natural forms; and
+// through the provider's ICommand::Execute with a parameter accessor over
+// the consumer's buffer, one command prepared once per run.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -22,11 +20,17 @@
 #include <vector>
 
 #include "IBClientLibrary.h"
+#include "OleDbDatasourceFactory.h"
+#include "OleDbSession.h"
+#include "uZIBProvi.h"
 #include "IBDatabase.h"
 #include "IBSQL.h"
 #include "IBStatus.h"
 #include "IBTransaction.h"
 #include "TestDatabase.h"
+#include "comobj.h"
+#include "oledb.h"
+#include "zibtext.h"
 
 namespace {
 
@@ -275,6 +279,211 @@ int64_t ProcedureThroughClient() {
   return sum;
 }
 
+// ---- Through the provider ----------------------------------------------------
+
+void CheckHR(HRESULT Result, const char* What) {
+  if (FAILED(Result)) {
+    std::fprintf(stderr, "%s failed: 0x%08x\n", What, static_cast<unsigned>(Result));
+    std::abort();
+  }
+}
+
+// A data source of the back end's class made in this process (commands are
+// made as a session's children, as IDBCreateCommand makes them), connected
+// to the benchmark's database.
+struct TProviderFixture {
+  TComServer* Server = nullptr;
+  IDBInitialize* Datasource = nullptr;
+  ITransactionLocal* Session = nullptr;
+
+  TProviderFixture() {
+    CheckHR(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), "CoInitializeEx");
+    Server = new TComServer("ZIBProviderBench", reinterpret_cast<const void*>(&CheckHR));
+    auto* factory =
+        new TOleDbDatasourceFactory(Server, &TZIBProviderClass, CLSID_ZIBProvider, "ZIBProvider", "ZIBProvider", tmApartment);
+    CheckHR(factory->CreateInstance(nullptr, IID_IDBInitialize, reinterpret_cast<void**>(&Datasource)), "create");
+    IDBProperties* properties = nullptr;
+    CheckHR(Datasource->QueryInterface(IID_IDBProperties, reinterpret_cast<void**>(&properties)), "IDBProperties");
+    DBPROP property{};
+    property.dwPropertyID = DBPROP_INIT_DATASOURCE;
+    property.vValue.vt = VT_BSTR;
+    property.vValue.bstrVal = SysAllocString(zib::Utf8ToUtf16(Fixture().File->Path()).c_str());
+    DBPROPSET set{&property, 1, DBPROPSET_DBINIT};
+    CheckHR(properties->SetProperties(1, &set), "SetProperties");
+    VariantClear(&property.vValue);
+    properties->Release();
+    CheckHR(Datasource->Initialize(), "Initialize");
+    IDBCreateSession* create = nullptr;
+    CheckHR(Datasource->QueryInterface(IID_IDBCreateSession, reinterpret_cast<void**>(&create)), "IDBCreateSession");
+    CheckHR(create->CreateSession(nullptr, IID_ITransactionLocal, reinterpret_cast<IUnknown**>(&Session)), "session");
+    create->Release();
+    auto* session = dynamic_cast<TOleDbSession*>(Session);
+    TOleDbDatasourceFactory::RegisterInternalClass(session->Factory()->ComServer(), &TZIBCommandClass);
+  }
+
+  ICommandText* NewCommand(const char16_t* Text) {
+    auto* session = dynamic_cast<TOleDbSession*>(Session);
+    auto* command = static_cast<ICommandText*>(session->CreateChild(&TZIBCommandClass, nullptr, IID_ICommandText));
+    CheckHR(command->SetCommandText(DBGUID_DEFAULT, Text), "SetCommandText");
+    return command;
+  }
+};
+
+TProviderFixture& Provider() {
+  static TProviderFixture fixture;
+  return fixture;
+}
+
+DBBINDING ParamBinding(DBORDINAL Ordinal, DBTYPE Type, size_t Value, size_t Status, DBLENGTH MaxLength,
+                       size_t Length = 0, bool HasLength = false, DBPARAMIO IO = DBPARAMIO_INPUT) {
+  DBBINDING b{};
+  b.iOrdinal = Ordinal;
+  b.obValue = Value;
+  b.obStatus = Status;
+  b.obLength = Length;
+  b.dwPart = DBPART_VALUE | DBPART_STATUS | (HasLength ? DBPART_LENGTH : DBPART_INVALID);
+  b.dwMemOwner = DBMEMOWNER_CLIENTOWNED;
+  b.eParamIO = IO;
+  b.cbMaxLen = MaxLength;
+  b.wType = Type;
+  return b;
+}
+
+// One command prepared and executed with an accessor: the parameters and the
+// accessor are made once, the buffer refilled for every execution.
+class TProviderCommand {
+ public:
+  // Parameters given by name and type, or derived from the markers.
+  TProviderCommand(const char16_t* Text, const std::vector<DBBINDING>& Bindings, DBLENGTH RowSize,
+                   const std::vector<DBPARAMBINDINFO>& Parameters = {}) {
+    FCommand = Provider().NewCommand(Text);
+    if (!Parameters.empty()) {
+      ICommandWithParameters* withParameters = nullptr;
+      CheckHR(FCommand->QueryInterface(IID_ICommandWithParameters, reinterpret_cast<void**>(&withParameters)),
+              "ICommandWithParameters");
+      std::vector<DB_UPARAMS> ordinals(Parameters.size());
+      for (size_t i = 0; i < ordinals.size(); ++i) ordinals[i] = i + 1;
+      CheckHR(withParameters->SetParameterInfo(Parameters.size(), ordinals.data(), Parameters.data()),
+              "SetParameterInfo");
+      withParameters->Release();
+    }
+    ICommandPrepare* prepare = nullptr;
+    CheckHR(FCommand->QueryInterface(IID_ICommandPrepare, reinterpret_cast<void**>(&prepare)), "ICommandPrepare");
+    CheckHR(prepare->Prepare(0), "Prepare");
+    prepare->Release();
+    CheckHR(FCommand->QueryInterface(IID_IAccessor, reinterpret_cast<void**>(&FAccessor)), "IAccessor");
+    CheckHR(FAccessor->CreateAccessor(DBACCESSOR_PARAMETERDATA, Bindings.size(), Bindings.data(), RowSize, &FHandle,
+                                      nullptr),
+            "CreateAccessor");
+    CheckHR(FCommand->QueryInterface(IID_ICommand, reinterpret_cast<void**>(&FExecute)), "ICommand");
+  }
+  ~TProviderCommand() {
+    FExecute->Release();
+    FAccessor->ReleaseAccessor(FHandle, nullptr);
+    FAccessor->Release();
+    FCommand->Release();
+  }
+  void Execute(void* Row) {
+    DBPARAMS params{Row, 1, FHandle};
+    CheckHR(FExecute->Execute(nullptr, IID_NULL, &params, nullptr, nullptr), "Execute");
+  }
+
+ private:
+  ICommandText* FCommand = nullptr;
+  IAccessor* FAccessor = nullptr;
+  ICommand* FExecute = nullptr;
+  HACCESSOR FHandle = 0;
+};
+
+// The consumer's buffer for the INSERT.
+struct TInsertRow {
+  LONG Id;
+  char Name[41];
+  CY Amount;
+  DBTIMESTAMP Stamp;
+  double Ratio;
+  char Code[11];
+  SHORT Small;
+  LONGLONG Big;
+  DBLENGTH NameLength, CodeLength;
+  DBSTATUS Status[8];
+};
+
+int64_t InsertThroughProvider() {
+  ITransaction* transaction = Provider().Session;
+  CheckHR(Provider().Session->StartTransaction(ISOLATIONLEVEL_READCOMMITTED, 0, nullptr, nullptr),
+          "StartTransaction");
+  {
+    using R = TInsertRow;
+    const std::vector<DBBINDING> bindings = {
+        ParamBinding(1, DBTYPE_I4, offsetof(R, Id), offsetof(R, Status[0]), sizeof(LONG)),
+        ParamBinding(2, DBTYPE_STR, offsetof(R, Name), offsetof(R, Status[1]), sizeof(R::Name), offsetof(R, NameLength),
+                     true),
+        ParamBinding(3, DBTYPE_CY, offsetof(R, Amount), offsetof(R, Status[2]), sizeof(CY)),
+        ParamBinding(4, DBTYPE_DBTIMESTAMP, offsetof(R, Stamp), offsetof(R, Status[3]), sizeof(DBTIMESTAMP)),
+        ParamBinding(5, DBTYPE_R8, offsetof(R, Ratio), offsetof(R, Status[4]), sizeof(double)),
+        ParamBinding(6, DBTYPE_STR, offsetof(R, Code), offsetof(R, Status[5]), sizeof(R::Code), offsetof(R, CodeLength),
+                     true),
+        ParamBinding(7, DBTYPE_I2, offsetof(R, Small), offsetof(R, Status[6]), sizeof(SHORT)),
+        ParamBinding(8, DBTYPE_I8, offsetof(R, Big), offsetof(R, Status[7]), sizeof(LONGLONG)),
+    };
+    TProviderCommand command(u"insert into w values (?, ?, ?, ?, ?, ?, ?, ?)", bindings, sizeof(TInsertRow));
+    TInsertRow row{};
+    for (int i = 0; i < Inserts; ++i) {
+      TRowValues values(i);
+      row.Id = values.Id;
+      std::memcpy(row.Name, values.Name, values.NameLength);
+      row.NameLength = values.NameLength;
+      row.Amount.int64 = values.Amount * 100;
+      row.Stamp = DBTIMESTAMP{2020, 1, static_cast<USHORT>(1 + i / 86400), static_cast<USHORT>(i % 86400 / 3600),
+                              static_cast<USHORT>(i % 3600 / 60), static_cast<USHORT>(i % 60), 0};
+      row.Ratio = values.Ratio;
+      std::memcpy(row.Code, values.Code, values.CodeLength);
+      row.CodeLength = values.CodeLength;
+      row.Small = values.Small;
+      row.Big = values.Big;
+      command.Execute(&row);
+    }
+  }
+  CheckHR(transaction->Commit(FALSE, 0, 0), "Commit");
+  return Inserts;
+}
+
+// The consumer's buffer for the procedure: two inputs, one output.
+struct TProcedureRow {
+  LONG A, B, Doubled;
+  DBSTATUS Status[3];
+};
+
+int64_t ProcedureThroughProvider() {
+  ITransaction* transaction = Provider().Session;
+  CheckHR(Provider().Session->StartTransaction(ISOLATIONLEVEL_READCOMMITTED, 0, nullptr, nullptr),
+          "StartTransaction");
+  int64_t sum = 0;
+  {
+    using R = TProcedureRow;
+    TProviderCommand command(
+        u"execute procedure add2(?, ?)",
+        {ParamBinding(1, DBTYPE_I4, offsetof(R, A), offsetof(R, Status[0]), sizeof(LONG)),
+         ParamBinding(2, DBTYPE_I4, offsetof(R, B), offsetof(R, Status[1]), sizeof(LONG)),
+         ParamBinding(3, DBTYPE_I4, offsetof(R, Doubled), offsetof(R, Status[2]), sizeof(LONG), 0, false,
+                      DBPARAMIO_OUTPUT)},
+        sizeof(TProcedureRow),
+        {{const_cast<LPOLESTR>(u"DBTYPE_I4"), const_cast<LPOLESTR>(u"a"), 4, DBPARAMFLAGS_ISINPUT, 0, 0},
+         {const_cast<LPOLESTR>(u"DBTYPE_I4"), const_cast<LPOLESTR>(u"b"), 4, DBPARAMFLAGS_ISINPUT, 0, 0},
+         {const_cast<LPOLESTR>(u"DBTYPE_I4"), const_cast<LPOLESTR>(u"c"), 4, DBPARAMFLAGS_ISOUTPUT, 0, 0}});
+    TProcedureRow row{};
+    for (int i = 0; i < Calls; ++i) {
+      row.A = i;
+      row.B = 2 * i;
+      command.Execute(&row);
+      sum += row.Doubled;
+    }
+  }
+  CheckHR(transaction->Commit(FALSE, 0, 0), "Commit");
+  return sum;
+}
+
 constexpr int64_t ExpectedProcedureSum = 3LL * Calls * (Calls - 1) / 2;
 
 void BM_InsertLibraryLoop(benchmark::State& state) {
@@ -297,6 +506,22 @@ void BM_InsertClientLayer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * Inserts);
 }
 
+void BM_InsertProvider(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    NewTable();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(InsertThroughProvider());
+  }
+  state.SetItemsProcessed(state.iterations() * Inserts);
+}
+
+void BM_ProcedureProvider(benchmark::State& state) {
+  for (auto _ : state)
+    if (ProcedureThroughProvider() != ExpectedProcedureSum) std::abort();
+  state.SetItemsProcessed(state.iterations() * Calls);
+}
+
 void BM_ProcedureLibraryLoop(benchmark::State& state) {
   for (auto _ : state)
     if (ProcedureThroughLibrary() != ExpectedProcedureSum) std::abort();
@@ -311,8 +536,10 @@ void BM_ProcedureClientLayer(benchmark::State& state) {
 
 BENCHMARK(BM_InsertLibraryLoop)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_InsertClientLayer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_InsertProvider)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ProcedureLibraryLoop)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ProcedureClientLayer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ProcedureProvider)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Repetitions(5);
 
 // The process's: the engine does part of its work in threads of its own.
 double CPUMilliseconds() {
@@ -374,10 +601,14 @@ int main(int argc, char** argv) {
   NewTable();
   InsertThroughLibrary();
   ProcedureThroughLibrary();
+  if (ProcedureThroughProvider() != ExpectedProcedureSum) std::abort();
   benchmark::RunSpecifiedBenchmarks();
   std::printf("\n");
   PairedRuns("(a) INSERT x 100,000, client layer", InsertThroughLibrary, InsertThroughClient, NewTable, 5);
+  PairedRuns("(a) INSERT x 100,000, provider (target 1.15)", InsertThroughLibrary, InsertThroughProvider, NewTable, 5);
   PairedRuns("(b) EXECUTE PROCEDURE x 10,000, client layer", ProcedureThroughLibrary, ProcedureThroughClient, {}, 5);
+  PairedRuns("(b) EXECUTE PROCEDURE x 10,000, provider (target 1.30)", ProcedureThroughLibrary, ProcedureThroughProvider,
+             {}, 5);
   benchmark::Shutdown();
   return 0;
 }
