@@ -84,16 +84,13 @@ TEST_F(DateTimeConversionTest, BetweenDateTypes) {
   EXPECT_EQ(0, std::memcmp(filetime.bytes.data(), buffer.data(), sizeof(FILETIME)));
   EXPECT_CONVERTED(Convert(From(DBTYPE_I8, int64_t(-1)), DBTYPE_FILETIME, sizeof(FILETIME)),
                    DBSTATUS_E_SIGNMISMATCH);
-  // The last FILETIME is 0x7FFFFFFFFFFFFFFF ticks: 30828-09-14 02:48:05.4775807.
-  Source last = From(DBTYPE_DBTIMESTAMP, DBTIMESTAMP{30828, 9, 14, 2, 48, 5, 477580700});
-  EXPECT_CONVERTED(Convert(last, DBTYPE_FILETIME, sizeof(FILETIME)), DBSTATUS_S_OK);
-  EXPECT_EQ(0x7FFFFFFFu, Result<FILETIME>().dwHighDateTime);
-  EXPECT_EQ(0xFFFFFFFFu, Result<FILETIME>().dwLowDateTime);
-  Source beyond = From(DBTYPE_DBTIMESTAMP, DBTIMESTAMP{30828, 9, 14, 2, 48, 5, 477580800});
-  EXPECT_CONVERTED(Convert(beyond, DBTYPE_FILETIME, sizeof(FILETIME)), DBSTATUS_E_DATAOVERFLOW);
-  EXPECT_CONVERTED(Convert(From(DBTYPE_DBTIMESTAMP, DBTIMESTAMP{32767, 12, 31, 0, 0, 0, 0}), DBTYPE_FILETIME,
-                           sizeof(FILETIME)),
-                   DBSTATUS_E_DATAOVERFLOW);
+  // The last FILETIME (30828-09-14) lies beyond year 9999: no timestamp or text holds it.
+  Source last = From(DBTYPE_FILETIME, FILETIME{0xFFFFFFFF, 0x7FFFFFFF});
+  EXPECT_CONVERTED(Convert(last, DBTYPE_DBTIMESTAMP, sizeof(DBTIMESTAMP)), DBSTATUS_E_DATAOVERFLOW);
+  EXPECT_CONVERTED(Convert(last, DBTYPE_DBDATE, sizeof(DBDATE)), DBSTATUS_E_DATAOVERFLOW);
+  EXPECT_CONVERTED(Convert(last, DBTYPE_STR, 40), DBSTATUS_E_DATAOVERFLOW);
+  Source beyond = From(DBTYPE_FILETIME, FILETIME{0, 0x80000000});
+  EXPECT_CONVERTED(Convert(beyond, DBTYPE_DBTIMESTAMP, sizeof(DBTIMESTAMP)), DBSTATUS_E_DATAOVERFLOW);
 
   // A time alone takes today's date in a timestamp, 1899-12-30 in a DATE.
   Source time = From(DBTYPE_DBTIME, DBTIME{12, 0, 0});
@@ -108,6 +105,100 @@ TEST_F(DateTimeConversionTest, BetweenDateTypes) {
   EXPECT_CONVERTED(Convert(Str("12:30:15"), DBTYPE_DBTIME, sizeof(DBTIME)), DBSTATUS_S_OK);
   EXPECT_EQ(30, Result<DBTIME>().minute);
   EXPECT_CONVERTED(Convert(Str("12:30:15"), DBTYPE_DBDATE, sizeof(DBDATE)), DBSTATUS_E_CANTCONVERTVALUE);
+}
+
+TEST_F(DateTimeConversionTest, EmptyAndSameTypeValues) {
+  // An empty value is the zero of each structure; a FILETIME copies to itself whatever it holds.
+  const Source empty{DBTYPE_EMPTY, {}, 0};
+  const FILETIME lastTick{0xFFFFFFFF, 0xFFFFFFFF};
+  struct Case {
+    const char* Name;
+    Source From;
+    DBTYPE To;
+    std::vector<BYTE> Expected;
+  } cases[] = {
+      {"empty to DBTIMESTAMP", empty, DBTYPE_DBTIMESTAMP, std::vector<BYTE>(sizeof(DBTIMESTAMP))},
+      {"empty to FILETIME", empty, DBTYPE_FILETIME, std::vector<BYTE>(sizeof(FILETIME))},
+      {"empty to GUID", empty, DBTYPE_GUID, std::vector<BYTE>(sizeof(GUID))},
+      {"FILETIME beyond the last date", From(DBTYPE_FILETIME, lastTick), DBTYPE_FILETIME,
+       std::vector<BYTE>(sizeof(FILETIME), 0xFF)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Converted result = Convert(c.From, c.To, c.Expected.size());
+    EXPECT_CONVERTED(result, DBSTATUS_S_OK);
+    EXPECT_EQ(c.Expected.size(), result.length);
+    EXPECT_EQ(c.Expected, std::vector<BYTE>(buffer.begin(), buffer.begin() + c.Expected.size()));
+  }
+}
+
+TEST_F(DateTimeConversionTest, BetweenDateAndTime) {
+  EXPECT_CONVERTED(Convert(From(DBTYPE_DBDATE, DBDATE{2024, 2, 29}), DBTYPE_DBTIME, sizeof(DBTIME)), DBSTATUS_S_OK);
+  DBTIME midnight = Result<DBTIME>();
+  EXPECT_EQ(0, midnight.hour + midnight.minute + midnight.second);
+  // A time alone takes today's date, as it does in a timestamp.
+  EXPECT_CONVERTED(Convert(From(DBTYPE_DBTIME, DBTIME{12, 30, 0}), DBTYPE_DBDATE, sizeof(DBDATE)), DBSTATUS_S_OK);
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  EXPECT_EQ(local.tm_year + 1900, Result<DBDATE>().year);
+  EXPECT_EQ(local.tm_mon + 1, Result<DBDATE>().month);
+  EXPECT_CONVERTED(Convert(From(DBTYPE_DBTIME, DBTIME{24, 0, 0}), DBTYPE_DBDATE, sizeof(DBDATE)),
+                   DBSTATUS_E_CANTCONVERTVALUE);
+}
+
+TEST_F(DateTimeConversionTest, YearsZeroTo9999SurviveText) {
+  // Both ends of the year range go to text and back unchanged, in either text type.
+  const DBTIMESTAMP stamps[] = {
+      {0, 1, 1, 0, 0, 0, 1},
+      {0, 2, 29, 12, 0, 0, 0},  // year 0 is a leap year
+      {9999, 12, 31, 23, 59, 59, 999999999},
+  };
+  for (const DBTIMESTAMP& stamp : stamps) {
+    for (DBTYPE text : {DBTYPE_STR, DBTYPE_WSTR}) {
+      SCOPED_TRACE(testing::PrintToString(stamp) + (text == DBTYPE_STR ? " as STR" : " as WSTR"));
+      DBLENGTH size = 0, stampLength = sizeof stamp;
+      ASSERT_EQ(S_OK, converter->GetConversionSize(DBTYPE_DBTIMESTAMP, text, &stampLength, &size, nullptr));
+      Converted written = Convert(From(DBTYPE_DBTIMESTAMP, stamp), text, size);
+      EXPECT_CONVERTED(written, DBSTATUS_S_OK);
+      Source back{text, std::vector<BYTE>(buffer.begin(), buffer.begin() + size), written.length};
+      EXPECT_CONVERTED(Convert(back, DBTYPE_DBTIMESTAMP, sizeof(DBTIMESTAMP)), DBSTATUS_S_OK);
+      EXPECT_EQ(stamp, Result<DBTIMESTAMP>());
+
+      DBDATE date{stamp.year, stamp.month, stamp.day};
+      written = Convert(From(DBTYPE_DBDATE, date), text, 40);
+      EXPECT_CONVERTED(written, DBSTATUS_S_OK);
+      back = Source{text, std::vector<BYTE>(buffer.begin(), buffer.begin() + 40), written.length};
+      EXPECT_CONVERTED(Convert(back, DBTYPE_DBDATE, sizeof(DBDATE)), DBSTATUS_S_OK);
+      EXPECT_EQ(0, std::memcmp(&date, buffer.data(), sizeof date));
+    }
+  }
+  Convert(From(DBTYPE_DBDATE, DBDATE{0, 1, 1}), DBTYPE_STR, 20);
+  EXPECT_EQ("0000-01-01", ResultText());
+
+  // Outside the range a value is refused on the way in and overflows on the way out.
+  struct Case {
+    const char* Name;
+    Source From;
+    DBTYPE To;
+    DBSTATUS Status;
+  } cases[] = {
+      {"DBDATE of year 10000", From(DBTYPE_DBDATE, DBDATE{10000, 1, 1}), DBTYPE_STR, DBSTATUS_E_CANTCONVERTVALUE},
+      {"DBTIMESTAMP of year 32767", From(DBTYPE_DBTIMESTAMP, DBTIMESTAMP{32767, 12, 31, 0, 0, 0, 0}), DBTYPE_FILETIME,
+       DBSTATUS_E_CANTCONVERTVALUE},
+      {"DBDATE of a negative year", From(DBTYPE_DBDATE, DBDATE{-1, 1, 1}), DBTYPE_DBTIMESTAMP,
+       DBSTATUS_E_CANTCONVERTVALUE},
+      {"five-digit year text", Str("10000-01-01"), DBTYPE_DBDATE, DBSTATUS_E_CANTCONVERTVALUE},
+      {"year 0 before the first DATE", From(DBTYPE_DBDATE, DBDATE{0, 1, 1}), DBTYPE_DATE, DBSTATUS_E_DATAOVERFLOW},
+      {"year 0 before the first FILETIME", From(DBTYPE_DBDATE, DBDATE{0, 1, 1}), DBTYPE_FILETIME,
+       DBSTATUS_E_DATAOVERFLOW},
+      {"FILETIME of year 10000", From(DBTYPE_FILETIME, FILETIME{0xD1C04000, 0x24C85A5E}), DBTYPE_DBDATE,
+       DBSTATUS_E_DATAOVERFLOW},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_CONVERTED(Convert(c.From, c.To, 40), c.Status);
+  }
 }
 
 TEST_F(DateTimeConversionTest, OleDateDestination) {

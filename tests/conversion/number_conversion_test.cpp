@@ -86,6 +86,33 @@ TEST_F(NumberConversionTest, IntegerDestinations) {
   }
 }
 
+TEST_F(NumberConversionTest, PlainIntegerTextReadsAsAnyNumberText) {
+  // Plain digits take a shorter road than other number text; with a blank after
+  // them they take the general one, which must give the same value and status.
+  const char* texts[] = {"0", "-0", "007", "42", "-42", "127", "-128", "128", "255", "256", "-1", "65535",
+                         "2147483647", "-2147483648", "2147483648", "999999999999999999", "-999999999999999999",
+                         "9223372036854775807", "-9223372036854775808", "18446744073709551615", "-", ""};
+  for (const char* text : texts) {
+    for (DBTYPE type : {DBTYPE_I1, DBTYPE_UI1, DBTYPE_I2, DBTYPE_I4, DBTYPE_UI4, DBTYPE_I8, DBTYPE_UI8}) {
+      SCOPED_TRACE(std::string(text) + " to type " + std::to_string(type));
+      for (bool wide : {false, true}) {
+        std::string general = std::string(text) + " ";
+        Source plainSource = wide ? WStr(std::u16string(text, text + std::strlen(text))) : Str(text);
+        Source generalSource = wide ? WStr(std::u16string(general.begin(), general.end())) : Str(general);
+        Converted plain = Convert(plainSource, type, 8);
+        long double plainValue = ReadInteger(type);
+        Converted other = Convert(generalSource, type, 8);
+        EXPECT_EQ(other.status, plain.status);
+        EXPECT_EQ(other.hr, plain.hr);
+        EXPECT_EQ(other.length, plain.length);
+        if (plain.status == DBSTATUS_S_OK) {
+          EXPECT_EQ(ReadInteger(type), plainValue);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(NumberConversionTest, FloatingPointAndCurrency) {
   struct Case {
     const char* Name;
@@ -244,6 +271,38 @@ TEST_F(NumberConversionTest, VarNumeric) {
   EXPECT_EQ(u"7" + std::u16string(128, u'0'), ResultWide());
   Source truncatedHeader{DBTYPE_VARNUMERIC, {1, 0}, 2};
   EXPECT_CONVERTED(Convert(truncatedHeader, DBTYPE_I4, 4), DBSTATUS_E_CANTCONVERTVALUE);
+}
+
+TEST_F(NumberConversionTest, BytesAsIntegers) {
+  // The bytes of an integer, least significant first: the reverse of an integer into BYTES.
+  struct Case {
+    const char* Name;
+    std::vector<BYTE> From;
+    DBTYPE To;
+    long double Expected;
+    DBSTATUS Status;
+  } cases[] = {
+      {"I4", {0x04, 0x03, 0x02, 0x01}, DBTYPE_I4, 0x01020304, DBSTATUS_S_OK},
+      {"negative I4", {0xFE, 0xFF, 0xFF, 0xFF}, DBTYPE_I4, -2, DBSTATUS_S_OK},
+      {"UI4", {0xFE, 0xFF, 0xFF, 0xFF}, DBTYPE_UI4, 4294967294.0L, DBSTATUS_S_OK},
+      {"I8", {1, 0, 0, 0, 0, 0, 0, 0x80}, DBTYPE_I8, -9223372036854775807.0L, DBSTATUS_S_OK},
+      {"UI8", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, DBTYPE_UI8, 18446744073709551615.0L, DBSTATUS_S_OK},
+      {"too few bytes", {1, 2, 3}, DBTYPE_I4, 0, DBSTATUS_E_CANTCONVERTVALUE},
+      {"too many bytes", {1, 2, 3, 4, 5}, DBTYPE_UI4, 0, DBSTATUS_E_CANTCONVERTVALUE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Converted result = Convert(Bytes(c.From), c.To, 8);
+    EXPECT_CONVERTED(result, c.Status);
+    if (c.Status != DBSTATUS_S_OK) continue;
+    EXPECT_EQ(c.Expected, ReadInteger(c.To));
+    EXPECT_EQ(c.From.size(), result.length);
+  }
+  // Round trip through BYTES.
+  Convert(From(DBTYPE_I8, int64_t(-1234567890123)), DBTYPE_BYTES, 8);
+  EXPECT_CONVERTED(Convert(Bytes(std::vector<BYTE>(buffer.begin(), buffer.begin() + 8)), DBTYPE_I8, 8),
+                   DBSTATUS_S_OK);
+  EXPECT_EQ(-1234567890123, Result<int64_t>());
 }
 
 TEST_F(NumberConversionTest, BoolDestination) {

@@ -34,7 +34,8 @@ TEST_F(TextConversionTest, StrDestination) {
       {"bool", From(DBTYPE_BOOL, VARIANT_TRUE), 10, "True", 4, DBSTATUS_S_OK},
       {"date", From(DBTYPE_DBDATE, DBDATE{2024, 2, 29}), 20, "2024-02-29", 10, DBSTATUS_S_OK},
       {"time", From(DBTYPE_DBTIME, DBTIME{7, 5, 9}), 20, "07:05:09", 8, DBSTATUS_S_OK},
-      {"timestamp with fraction", From(DBTYPE_DBTIMESTAMP, stamp), 40, "2024-02-29 13:45:01.5", 21, DBSTATUS_S_OK},
+      {"timestamp with fraction", From(DBTYPE_DBTIMESTAMP, stamp), 40, "2024-02-29 13:45:01.500000000", 29,
+       DBSTATUS_S_OK},
       {"OLE date and time", From(DBTYPE_DATE, DATE(45351.5)), 40, "2024-02-29 12:00:00", 19, DBSTATUS_S_OK},
       {"OLE date at midnight", From(DBTYPE_DATE, DATE(45351.0)), 40, "2024-02-29", 10, DBSTATUS_S_OK},
       {"GUID in registry form", From(DBTYPE_GUID, kGuid), 40, "{0C733A8D-2A1C-11CE-ADE5-00AA0044773D}", 38,
@@ -46,15 +47,22 @@ TEST_F(TextConversionTest, StrDestination) {
       {"wide text cut before a partial character", WStr(u"a\u20ac"), 3, "a", 4, DBSTATUS_S_TRUNCATED},
       {"wide text cut before a surrogate pair", WStr(u"a\U0001F600"), 4, "a", 5, DBSTATUS_S_TRUNCATED},
       {"long wide text cut", WStr(u"abcdefghijklmnop\u00e9"), 11, "abcdefghij", 18, DBSTATUS_S_TRUNCATED},
-      {"bytes cut at whole pairs", Bytes({0x01, 0xAB, 0xFF}), 4, "01", 6, DBSTATUS_S_TRUNCATED},
+      {"bytes cut within a byte", Bytes({0x01, 0xAB, 0xFF}), 4, "01A", 6, DBSTATUS_S_TRUNCATED},
       {"no room for anything", Str("abc"), 0, nullptr, 3, DBSTATUS_S_TRUNCATED},
       {"room for the terminator only", Str("abc"), 1, "", 3, DBSTATUS_S_TRUNCATED},
       {"empty text without room for the terminator", Str(""), 0, nullptr, 0, DBSTATUS_S_TRUNCATED},
       {"empty text and its terminator", Str(""), 1, "", 0, DBSTATUS_S_OK},
-      {"a number is never cut", From(DBTYPE_I4, int32_t(-123)), 4, nullptr, 4, DBSTATUS_E_DATAOVERFLOW},
-      {"unpaired surrogate", WStr(std::u16string(1, char16_t(0xD800))), 10, "\xef\xbf\xbd", 3,
-       DBSTATUS_S_TRUNCATED},
+      {"a number is cut like text", From(DBTYPE_I4, int32_t(-123)), 4, "-12", 4, DBSTATUS_S_TRUNCATED},
+      {"a date is never cut", From(DBTYPE_DBDATE, DBDATE{2024, 2, 29}), 10, nullptr, 10, DBSTATUS_E_DATAOVERFLOW},
+      {"unpaired surrogate", WStr(std::u16string(1, char16_t(0xD800))), 10, "\xef\xbf\xbd", 3, DBSTATUS_S_OK},
       {"empty source", Source{DBTYPE_EMPTY, {}, 0}, 4, "", 0, DBSTATUS_S_OK},
+      {"number cut to what fits", From(DBTYPE_I2, int16_t(4321)), 2, "4", 4, DBSTATUS_S_TRUNCATED},
+      {"real cut to what fits", From(DBTYPE_R8, 3.25), 3, "3.", 4, DBSTATUS_S_TRUNCATED},
+      {"nanoseconds in nine digits", From(DBTYPE_DBTIMESTAMP, DBTIMESTAMP{2024, 2, 29, 13, 45, 12, 200}), 40,
+       "2024-02-29 13:45:12.000000200", 29, DBSTATUS_S_OK},
+      {"bytes fill the destination", Bytes({0x12, 0x34, 0x56, 0x78, 0x9A}), 8, "1234567", 10, DBSTATUS_S_TRUNCATED},
+      {"unpaired surrogate among text", WStr(u"a" + std::u16string(1, char16_t(0xDC00)) + u"b"), 10,
+       "a\xef\xbf\xbd" "b", 5, DBSTATUS_S_OK},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -83,12 +91,15 @@ TEST_F(TextConversionTest, WstrDestination) {
       {"cut and terminated", WStr(u"abcdef"), 7, u"ab", 12, DBSTATUS_S_TRUNCATED},
       {"surrogate pair kept whole", WStr(u"a\U0001F600"), 6, u"a", 6, DBSTATUS_S_TRUNCATED},
       {"bytes as hexadecimal", Bytes({0x0F, 0xA0}), 10, u"0FA0", 8, DBSTATUS_S_OK},
-      {"invalid UTF-8 replaced", Str("a\xff"), 10, u"a\ufffd", 4, DBSTATUS_S_TRUNCATED},
+      {"invalid UTF-8 replaced", Str("a\xff"), 10, u"a\ufffd", 4, DBSTATUS_S_OK},
       // As MultiByteToWideChar: one U+FFFD for each maximal ill-formed part.
       {"overlong UTF-8 replaced part by part", Str("\xe0\x80\xafz"), 20, u"\ufffd\ufffd\ufffdz", 8,
-       DBSTATUS_S_TRUNCATED},
+       DBSTATUS_S_OK},
       {"UTF-8 cut before a surrogate pair", Str("a\xf0\x9f\x98\x80"), 6, u"a", 6, DBSTATUS_S_TRUNCATED},
       {"long UTF-8 text cut", Str("abcdefghijklmnop\xc3\xa9"), 22, u"abcdefghij", 34, DBSTATUS_S_TRUNCATED},
+      {"number cut to what fits", From(DBTYPE_I4, int32_t(4321)), 6, u"43", 8, DBSTATUS_S_TRUNCATED},
+      {"bytes fill the destination", Bytes({0x12, 0x34, 0x56}), 8, u"123", 12, DBSTATUS_S_TRUNCATED},
+      {"error code as its number", From(DBTYPE_ERROR, SCODE(E_FAIL)), 40, u"-2147467259", 22, DBSTATUS_S_OK},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -108,6 +119,44 @@ TEST_F(TextConversionTest, SetDataBehaviorMakesTruncationAnError) {
   EXPECT_EQ(std::vector<BYTE>(3, kGuard), std::vector<BYTE>(buffer.begin(), buffer.begin() + 3));
   result = Convert(Bytes({1, 2, 3}), DBTYPE_BYTES, 2, 0, 0, DBDATACONVERT_SETDATABEHAVIOR);
   EXPECT_CONVERTED(result, DBSTATUS_E_DATAOVERFLOW);
+  result = Convert(From(DBTYPE_I4, int32_t(4321)), DBTYPE_STR, 3, 0, 0, DBDATACONVERT_SETDATABEHAVIOR);
+  EXPECT_CONVERTED(result, DBSTATUS_E_DATAOVERFLOW);
+  EXPECT_EQ(std::vector<BYTE>(3, kGuard), std::vector<BYTE>(buffer.begin(), buffer.begin() + 3));
+}
+
+TEST_F(TextConversionTest, LengthCountingTheTerminator) {
+  // The terminator inside the given length is not part of the text.
+  auto counted = [](Source source) {
+    source.length += source.type == DBTYPE_WSTR ? 2 : 1;
+    return source;
+  };
+  struct Case {
+    const char* Name;
+    Source From;
+    DBTYPE To;
+    DBLENGTH Room;
+    DBLENGTH Length;
+  } cases[] = {
+      {"wide text to NUMERIC", counted(WStr(u"123.45")), DBTYPE_NUMERIC, sizeof(DB_NUMERIC), sizeof(DB_NUMERIC)},
+      {"wide text to I4", counted(WStr(u"10")), DBTYPE_I4, 4, 4},
+      {"text to R8", counted(Str("2.5")), DBTYPE_R8, 8, 8},
+      {"text to WSTR", counted(Str("abc")), DBTYPE_WSTR, 20, 6},
+      {"wide text to STR", counted(WStr(u"abc")), DBTYPE_STR, 20, 3},
+      {"wide text to GUID", counted(WStr(u"{0C733A8D-2A1C-11CE-ADE5-00AA0044773D}")), DBTYPE_GUID, 16, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Converted result = Convert(c.From, c.To, c.Room);
+    EXPECT_CONVERTED(result, DBSTATUS_S_OK);
+    EXPECT_EQ(c.Length, result.length);
+  }
+  Convert(counted(WStr(u"123.45")), DBTYPE_NUMERIC, sizeof(DB_NUMERIC));
+  EXPECT_EQ(2, Result<DB_NUMERIC>().scale);
+  EXPECT_EQ(12345, Result<DB_NUMERIC>().val[0] | Result<DB_NUMERIC>().val[1] << 8);
+  Convert(counted(WStr(u"10")), DBTYPE_I4, 4);
+  EXPECT_EQ(10, Result<int32_t>());
+  Convert(counted(Str("abc")), DBTYPE_WSTR, 20);
+  EXPECT_EQ(u"abc", ResultWide());
 }
 
 TEST_F(TextConversionTest, LengthFromTerminator) {
@@ -133,6 +182,11 @@ TEST_F(TextConversionTest, BstrBothWays) {
   Source source = From(DBTYPE_BSTR, text);
   EXPECT_CONVERTED(Convert(source, DBTYPE_STR, 10), DBSTATUS_S_OK);
   EXPECT_EQ("h\xc3\xa9", ResultText());
+  SysFreeString(text);
+
+  EXPECT_CONVERTED(Convert(From(DBTYPE_ERROR, SCODE(E_FAIL)), DBTYPE_BSTR, sizeof(BSTR)), DBSTATUS_S_OK);
+  text = Result<BSTR>();
+  EXPECT_EQ(u"-2147467259", std::u16string(text));
   SysFreeString(text);
 
   Source null = From(DBTYPE_BSTR, BSTR(nullptr));

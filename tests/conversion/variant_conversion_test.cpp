@@ -186,6 +186,27 @@ TEST_F(VariantConversionTest, VariantToVariantCopiesDeeply) {
   SysFreeString(text);
 }
 
+TEST_F(VariantConversionTest, NullVariantStaysNull) {
+  VARIANT null{};
+  null.vt = VT_NULL;
+  VARIANT byRef{};
+  byRef.vt = VT_BYREF | VT_VARIANT;
+  byRef.pvarVal = &null;
+  struct Case {
+    const char* Name;
+    Source From;
+  } cases[] = {
+      {"VT_NULL", From(DBTYPE_VARIANT, null)},
+      {"VT_NULL by reference", From(DBTYPE_VARIANT, byRef)},
+      {"the null type", Source{DBTYPE_NULL, {}, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_CONVERTED(ToVariant(c.From), DBSTATUS_S_ISNULL);
+    EXPECT_EQ(VT_NULL, ResultVariant().vt);
+  }
+}
+
 TEST_F(VariantConversionTest, ArraysAndInterfaces) {
   SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, 2);
   ASSERT_NE(nullptr, array);

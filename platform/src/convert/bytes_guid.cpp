@@ -2,6 +2,7 @@
 // GUID text is the registry form, braces optional.
 #include "convert/bytes_guid.h"
 
+#include <array>
 #include <string_view>
 
 #include "automation/number_text.h"
@@ -11,12 +12,16 @@
 namespace zib::convert {
 namespace {
 
-int HexDigit(char32_t c) {
-  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-  return -1;
-}
+// Value of each ASCII character as a hexadecimal digit; -1 for the others.
+constexpr std::array<signed char, 128> kHexValues = [] {
+  std::array<signed char, 128> values{};
+  values.fill(-1);
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<signed char>(i);
+  for (int i = 0; i < 6; ++i) values['a' + i] = values['A' + i] = static_cast<signed char>(10 + i);
+  return values;
+}();
+
+int HexDigit(char32_t c) { return c < kHexValues.size() ? kHexValues[c] : -1; }
 
 // Decodes hexadecimal pairs, writing at most `capacity` bytes; false on an odd
 // count or a character that is not a hexadecimal digit.
@@ -150,6 +155,9 @@ Outcome WriteBytes(const Value& value, const Destination& destination) {
 Outcome WriteGuid(const Value& value, const Destination& destination) {
   GUID guid;
   switch (value.Kind) {
+    case ValueKind::Empty:
+      guid = GUID_NULL;
+      break;
     case ValueKind::Guid:
       guid = value.Guid;
       break;

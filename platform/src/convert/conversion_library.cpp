@@ -76,35 +76,33 @@ HRESULT ConversionLibrary::GetInfo(ULONG cInfo, DCINFOTYPE rgeInfoType[], DCINFO
   return com::ComGuard([&] {
     auto* info = static_cast<DCINFO*>(CoTaskMemAlloc(sizeof(DCINFO) * cInfo));
     if (!info) return E_OUTOFMEMORY;
-    ULONG failed = 0;
+    // An information type the library does not know is answered empty.
     for (ULONG i = 0; i < cInfo; ++i) {
       info[i].eInfoType = rgeInfoType[i];
       VariantInit(&info[i].vData);
       if (rgeInfoType[i] == DCINFOTYPE_VERSION) {
         info[i].vData.vt = VT_UI4;
         info[i].vData.ulVal = FVersion;
-      } else {
-        ++failed;
       }
     }
-    HRESULT hr = BatchResult(failed, cInfo);
-    if (FAILED(hr)) CoTaskMemFree(info);
-    else *prgInfo = info;
-    return hr;
+    *prgInfo = info;
+    return S_OK;
   });
 }
 
 HRESULT ConversionLibrary::SetInfo(ULONG cInfo, DCINFO rgInfo[]) {
   if (cInfo == 0 || !rgInfo) return E_INVALIDARG;
-  ULONG failed = 0;
+  // An unknown information type fails its entry; a version that is not a VT_UI4
+  // is refused but does not fail the call.
+  ULONG failed = 0, refused = 0;
   for (ULONG i = 0; i < cInfo; ++i) {
     const VARIANT& data = rgInfo[i].vData;
-    if (rgInfo[i].eInfoType == DCINFOTYPE_VERSION && (data.vt == VT_UI4 || data.vt == VT_I4))
-      FVersion = data.ulVal;
-    else
-      ++failed;
+    if (rgInfo[i].eInfoType != DCINFOTYPE_VERSION) ++failed;
+    else if (data.vt != VT_UI4) ++refused;
+    else FVersion = data.ulVal;
   }
-  return BatchResult(failed, cInfo);
+  HRESULT hr = BatchResult(failed, cInfo);
+  return hr == S_OK && refused ? DB_S_ERRORSOCCURRED : hr;
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ Outcome Convert(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength
     HRESULT hr = VariantCopyInd(&copy, static_cast<const VARIANT*>(source));
     if (FAILED(hr)) return {hr == E_OUTOFMEMORY ? DBSTATUS_E_CANTCREATE : DBSTATUS_E_CANTCONVERTVALUE, sizeof(VARIANT)};
     Store(destination, copy);
+    if (copy.vt == VT_NULL) return {DBSTATUS_S_ISNULL, 0};
     return {DBSTATUS_S_OK, sizeof(VARIANT)};
   } else {
     DBSTATUS status = ReadSource(sourceBase, source, sourceLength, flags, value);
@@ -80,6 +81,28 @@ Outcome Convert(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength
   Destination target{destinationBase, (destinationType & DBTYPE_BYREF) != 0, destination, destinationMaxLength,
                      precision, scale, flags};
   return kWriterOfType[destinationBase](value, target);
+}
+
+// A null destination asks for the length only: the value is converted into no
+// room at all (a scratch buffer where the type needs one) and nothing of it is
+// kept. Destinations that would allocate report their fixed size.
+Outcome Measure(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength, const void* source,
+                BYTE precision, BYTE scale, DBDATACONVERT flags) {
+  DBTYPE destinationBase = destinationType & ~kModifiers;
+  if (destinationType & DBTYPE_ARRAY) return {DBSTATUS_S_OK, sizeof(void*)};
+  switch (destinationBase) {
+    case DBTYPE_STR:
+    case DBTYPE_WSTR:
+    case DBTYPE_BYTES:
+    case DBTYPE_VARNUMERIC: {
+      alignas(8) BYTE scratch[64];
+      DBLENGTH room = destinationBase == DBTYPE_VARNUMERIC ? sizeof(scratch) : 0;
+      return Convert(sourceType, destinationBase, sourceLength, source, scratch, room, precision, scale,
+                     flags & ~DBDATACONVERT_SETDATABEHAVIOR);
+    }
+    default:
+      return {DBSTATUS_S_OK, FixedSizeOf(destinationBase)};
+  }
 }
 
 // Longest text of a fixed-size source type, in characters.
@@ -107,15 +130,32 @@ DBLENGTH TextWidthOf(DBTYPE type) {
 HRESULT ConvertData(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength, DBLENGTH* destinationLength,
                     const void* source, void* destination, DBLENGTH destinationMaxLength, DBSTATUS sourceStatus,
                     DBSTATUS* status, BYTE precision, BYTE scale, DBDATACONVERT flags) {
+  // The commonest call first: a value copied to its own type (always a convertible pair).
+  const bool plainCopy = sourceType == destinationType && IsPlainCopy(sourceType);
+  if (plainCopy && sourceStatus == DBSTATUS_S_OK && source && destination) {
+    DBLENGTH size = FixedSizeOf(sourceType);
+    std::memcpy(destination, source, size);
+    if (destinationLength) *destinationLength = size;
+    if (status) *status = DBSTATUS_S_OK;
+    return S_OK;
+  }
   Outcome outcome;
   HRESULT hr;
   DBTYPE sourceBase = sourceType & ~kModifiers;
   DBTYPE destinationBase = destinationType & ~kModifiers;
   bool writes = destinationBase != DBTYPE_EMPTY && destinationBase != DBTYPE_NULL;
-  if (!CanConvertTypes(sourceType, destinationType)) {
+  if (sourceStatus == DBSTATUS_S_ISNULL ? !CanConvertNull(sourceType, destinationType)
+                                         : !CanConvertTypes(sourceType, destinationType)) {
     outcome.Status = DBSTATUS_E_BADACCESSOR;
     hr = DB_E_UNSUPPORTEDCONVERSION;
   } else if (sourceStatus == DBSTATUS_S_ISNULL || sourceBase == DBTYPE_NULL) {
+    // A null value carries nothing to write; a VARIANT destination of the null type still holds VT_NULL.
+    if (sourceBase == DBTYPE_NULL && destinationType == DBTYPE_VARIANT && destination) {
+      VARIANT null;
+      VariantInit(&null);
+      null.vt = VT_NULL;
+      Store(destination, null);
+    }
     outcome.Status = DBSTATUS_S_ISNULL;
     hr = S_OK;
   } else if (sourceStatus != DBSTATUS_S_OK && sourceStatus != DBSTATUS_S_TRUNCATED) {
@@ -124,10 +164,19 @@ HRESULT ConvertData(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLe
     hr = ResultOf(sourceStatus);
   } else {
     if ((sourceType & DBTYPE_BYREF) && source) source = Load<const void*>(source);
-    if ((!source && sourceBase != DBTYPE_EMPTY) || (!destination && writes)) {
+    if (!source && sourceBase != DBTYPE_EMPTY) {
       outcome.Status = DBSTATUS_E_BADACCESSOR;
       hr = E_INVALIDARG;
-    } else if (sourceType == destinationType && IsPlainCopy(sourceType)) {
+    } else if (!destination && writes) {
+      // A length query: only the length is answered, unless the value cannot be converted at all.
+      outcome = Measure(sourceType, destinationType, sourceLength, source, precision, scale, flags);
+      if (IsError(outcome.Status) && outcome.Status != DBSTATUS_E_DATAOVERFLOW) {
+        if (status) *status = outcome.Status;
+        return DB_E_ERRORSOCCURRED;
+      }
+      if (destinationLength) *destinationLength = outcome.Length;
+      return S_OK;
+    } else if (plainCopy) {
       outcome.Length = FixedSizeOf(sourceType);
       std::memcpy(destination, source, outcome.Length);
       hr = S_OK;
@@ -160,14 +209,12 @@ HRESULT ConversionSize(DBTYPE sourceType, DBTYPE destinationType, const DBLENGTH
   if (source) {
     // Bytes carry no terminator: their length must be given.
     if (!sourceLength && (sourceBase == DBTYPE_BYTES || sourceBase == DBTYPE_VARNUMERIC)) return E_INVALIDARG;
-    // Measure by converting into no room at all.
-    alignas(8) BYTE scratch[64];
     DBLENGTH length = 0;
-    DBSTATUS status;
-    DBLENGTH room = destinationBase == DBTYPE_VARNUMERIC ? sizeof(scratch) : 0;
-    ConvertData(sourceType, destinationBase, sourceLength ? *sourceLength : 0, &length, source, scratch, room,
-                DBSTATUS_S_OK, &status, 0, 0, sourceLength ? DBDATACONVERT_DEFAULT : DBDATACONVERT_LENGTHFROMNTS);
-    if (IsError(status) && status != DBSTATUS_E_DATAOVERFLOW) return E_INVALIDARG;
+    DBSTATUS status = DBSTATUS_S_OK;
+    HRESULT hr = ConvertData(sourceType, destinationBase, sourceLength ? *sourceLength : 0, &length, source, nullptr,
+                             0, DBSTATUS_S_OK, &status, 0, 0,
+                             sourceLength ? DBDATACONVERT_DEFAULT : DBDATACONVERT_LENGTHFROMNTS);
+    if (FAILED(hr)) return E_INVALIDARG;
     *destinationLength = length + terminator;
     return S_OK;
   }

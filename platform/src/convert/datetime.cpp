@@ -2,6 +2,7 @@
 #include "convert/datetime.h"
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 #include "convert/numeric.h"
@@ -58,7 +59,7 @@ char* Digits(char* out, unsigned value, int width) {
 }
 
 char* FormatDate(char* out, const CalendarDateTime& v) {
-  out = Digits(out, static_cast<unsigned>(v.year), v.year > 9999 ? 5 : 4);
+  out = Digits(out, static_cast<unsigned>(v.year), 4);
   *out++ = '-';
   out = Digits(out, static_cast<unsigned>(v.month), 2);
   *out++ = '-';
@@ -103,7 +104,7 @@ class IsoReader {
       if (!Time(out)) return false;
     }
     SkipBlanks();
-    return FPos == FText.size() && automation::IsValidCalendarDateTime(out.Value);
+    return FPos == FText.size() && IsValidStamp(out.Value);
   }
 
  private:
@@ -202,6 +203,14 @@ DBSTATUS ToCalendar(const Value& value, CalendarDateTime& out, bool& hasDate) {
 
 }  // namespace
 
+bool IsValidStamp(const CalendarDateTime& v) {
+  if (v.year < kMinStampYear || v.year > kMaxStampYear) return false;
+  // Year 0 is a leap year like 400, which the calendar check accepts.
+  CalendarDateTime shifted = v;
+  if (shifted.year == 0) shifted.year = 400;
+  return automation::IsValidCalendarDateTime(shifted);
+}
+
 DBSTATUS FiletimeToCalendar(uint64_t ticks, CalendarDateTime& out) {
   if (ticks > 0x7FFFFFFFFFFFFFFFull) return DBSTATUS_E_DATAOVERFLOW;
   int64_t days = static_cast<int64_t>(ticks / kTicksPerDay);
@@ -225,20 +234,22 @@ DBSTATUS CalendarToFiletime(const CalendarDateTime& v, uint64_t& ticks) {
   return ticks > 0x7FFFFFFFFFFFFFFFull ? DBSTATUS_E_DATAOVERFLOW : DBSTATUS_S_OK;
 }
 
-size_t FormatStamp(DBTYPE type, const CalendarDateTime& value, char* buffer) {
+DBSTATUS FormatStamp(DBTYPE type, const CalendarDateTime& value, char* buffer, size_t& length) {
   char* out = buffer;
-  if (type != DBTYPE_DBTIME) out = FormatDate(out, value);
-  if (type == DBTYPE_DBDATE) return static_cast<size_t>(out - buffer);
-  if (type != DBTYPE_DBTIME) *out++ = ' ';
-  out = FormatTime(out, value);
-  if (type != DBTYPE_DBTIME && value.fraction) {
-    *out++ = '.';
-    uint32_t fraction = value.fraction;
-    int width = 9;
-    while (fraction % 10 == 0) fraction /= 10, --width;
-    out = Digits(out, fraction, width);
+  if (type != DBTYPE_DBTIME) {
+    if (value.year < kMinStampYear || value.year > kMaxStampYear) return DBSTATUS_E_DATAOVERFLOW;
+    out = FormatDate(out, value);
   }
-  return static_cast<size_t>(out - buffer);
+  if (type != DBTYPE_DBDATE) {
+    if (type != DBTYPE_DBTIME) *out++ = ' ';
+    out = FormatTime(out, value);
+    if (type != DBTYPE_DBTIME && value.fraction) {
+      *out++ = '.';
+      out = Digits(out, value.fraction, 9);
+    }
+  }
+  length = static_cast<size_t>(out - buffer);
+  return DBSTATUS_S_OK;
 }
 
 DBSTATUS FormatOleDate(DATE value, char* buffer, size_t& length) {
@@ -266,6 +277,8 @@ DBSTATUS ToOleDate(const Value& value, DATE& out) {
       out = value.Date;
       break;
     case ValueKind::Stamp: {
+      // Years before 100 are valid stamps but lie before the first DATE.
+      if (value.Stamp.year < automation::kDateMinYear) return DBSTATUS_E_DATAOVERFLOW;
       // The fraction may round the last second of 9999 past the range: checked below.
       HRESULT hr = CalendarToDate(value.Stamp, out);
       if (FAILED(hr)) return hr == DISP_E_OVERFLOW ? DBSTATUS_E_DATAOVERFLOW : DBSTATUS_E_CANTCONVERTVALUE;
@@ -307,14 +320,22 @@ Outcome WriteDateTime(const Value& value, const Destination& destination) {
     Store(destination.Data, FILETIME{static_cast<DWORD>(value.Unsigned), static_cast<DWORD>(value.Unsigned >> 32)});
     return result;
   }
+  if (value.Kind == ValueKind::Empty && destination.Type != DBTYPE_DBDATE && destination.Type != DBTYPE_DBTIME) {
+    // An empty value is the zero of the structure (all fields 0, not a date).
+    std::memset(destination.Data, 0, result.Length);
+    return result;
+  }
   CalendarDateTime fields;
   bool hasDate;
   result.Status = ToCalendar(value, fields, hasDate);
   if (result.Status != DBSTATUS_S_OK) return result;
+  bool outOfRange = fields.year < kMinStampYear || fields.year > kMaxStampYear;
   switch (destination.Type) {
     case DBTYPE_DBDATE:
-      if (!hasDate) return {DBSTATUS_E_CANTCONVERTVALUE, result.Length};
-      if (fields.year > 32767) return {DBSTATUS_E_DATAOVERFLOW, result.Length};
+      // A DBTIME takes today's date, as in a timestamp; a text without a date is not a date.
+      if (!hasDate && value.Kind != ValueKind::Stamp) return {DBSTATUS_E_CANTCONVERTVALUE, result.Length};
+      if (!hasDate) SetToday(fields), outOfRange = false;
+      if (outOfRange) return {DBSTATUS_E_DATAOVERFLOW, result.Length};
       Store(destination.Data, DBDATE{static_cast<SHORT>(fields.year), static_cast<USHORT>(fields.month),
                                      static_cast<USHORT>(fields.day)});
       break;
@@ -323,8 +344,8 @@ Outcome WriteDateTime(const Value& value, const Destination& destination) {
                                      static_cast<USHORT>(fields.second)});
       break;
     case DBTYPE_DBTIMESTAMP:
-      if (!hasDate) SetToday(fields);
-      if (fields.year > 32767) return {DBSTATUS_E_DATAOVERFLOW, result.Length};
+      if (!hasDate) SetToday(fields), outOfRange = false;
+      if (outOfRange) return {DBSTATUS_E_DATAOVERFLOW, result.Length};
       Store(destination.Data,
             DBTIMESTAMP{static_cast<SHORT>(fields.year), static_cast<USHORT>(fields.month),
                         static_cast<USHORT>(fields.day), static_cast<USHORT>(fields.hour),

@@ -13,10 +13,20 @@ namespace zib::convert {
 DBSTATUS FiletimeToCalendar(uint64_t ticks, CalendarDateTime& out);
 DBSTATUS CalendarToFiletime(const CalendarDateTime& value, uint64_t& ticks);
 
+// Years of DBDATE and DBTIMESTAMP values, as their structures define them:
+// 0 to 9999, always four digits in text. Every conversion in and out of these
+// types keeps to this range, so any accepted value survives its text form.
+inline constexpr int kMinStampYear = 0;
+inline constexpr int kMaxStampYear = 9999;
+
+// A real date and time with a year in the range above.
+bool IsValidStamp(const CalendarDateTime& value);
+
 // Text of a calendar value as `type` shows it (DBDATE "yyyy-mm-dd", DBTIME
-// "hh:mm:ss", DBTIMESTAMP and FILETIME "yyyy-mm-dd hh:mm:ss[.fffffffff]" with
-// the fraction's trailing zeros dropped). `buffer` holds at least 40 chars.
-size_t FormatStamp(DBTYPE type, const CalendarDateTime& value, char* buffer);
+// "hh:mm:ss", DBTIMESTAMP and FILETIME "yyyy-mm-dd hh:mm:ss[.fffffffff]", the
+// fraction in nine digits when there is one). `buffer` holds at least 40
+// chars. DATAOVERFLOW for a year beyond the range (a late FILETIME).
+DBSTATUS FormatStamp(DBTYPE type, const CalendarDateTime& value, char* buffer, size_t& length);
 // Regional text of an OLE DATE: date, time, or both (the automation rules).
 DBSTATUS FormatOleDate(DATE value, char* buffer, size_t& length);
 

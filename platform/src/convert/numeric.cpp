@@ -37,6 +37,23 @@ struct Integral {
   uint128 Magnitude = 0;
 };
 
+// A plain decimal integer ("-123", at most 18 digits) without the general
+// number parser; false for any other form, which the parser then reads to the
+// same value.
+template <class Char>
+bool ParsePlainInteger(std::basic_string_view<Char> text, Integral& out) {
+  size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (i == text.size() || text.size() - i > 18) return false;
+  uint64_t magnitude = 0;
+  for (size_t k = i; k < text.size(); ++k) {
+    if (text[k] < '0' || text[k] > '9') return false;
+    magnitude = magnitude * 10 + static_cast<uint64_t>(text[k] - '0');
+  }
+  out.Negative = i == 1 && magnitude != 0;
+  out.Magnitude = magnitude;
+  return true;
+}
+
 DBSTATUS ToIntegral(const Value& value, Integral& out) {
   switch (value.Kind) {
     case ValueKind::Empty:
@@ -66,6 +83,10 @@ DBSTATUS ToIntegral(const Value& value, Integral& out) {
     case ValueKind::Exact:
     case ValueKind::Text8:
     case ValueKind::Text16: {
+      bool plain = value.Kind == ValueKind::Text16 ? ParsePlainInteger(value.Text16, out)
+                   : value.Kind == ValueKind::Text8  ? ParsePlainInteger(value.Text8, out)
+                                                     : false;
+      if (plain) return DBSTATUS_S_OK;
       ExactNumber exact = value.Exact;
       if (value.Kind != ValueKind::Exact) {
         DBSTATUS status = ParseExact(value, exact);
@@ -273,6 +294,13 @@ DBSTATUS ExactToNumeric(ExactNumber value, BYTE precision, BYTE scale, DB_NUMERI
 Outcome WriteNumber(const Value& value, const Destination& destination) {
   Outcome result{DBSTATUS_S_OK, FixedSizeOf(destination.Type)};
   void* data = destination.Data;
+  if (value.Kind == ValueKind::Bytes) {
+    // Bytes become an integer as its own raw (little-endian) bytes, the reverse of
+    // an integer into BYTES; only a value of the integer's exact size is one.
+    if (value.ByteCount != result.Length) result.Status = DBSTATUS_E_CANTCONVERTVALUE;
+    else std::memcpy(data, value.Bytes, value.ByteCount);
+    return result;
+  }
   switch (destination.Type) {
     case DBTYPE_I1: result.Status = WriteInteger<int8_t>(value, data); break;
     case DBTYPE_I2: result.Status = WriteInteger<int16_t>(value, data); break;

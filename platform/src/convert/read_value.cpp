@@ -35,18 +35,25 @@ DBSTATUS ReadVarNumeric(const BYTE* source, DBLENGTH length, Value& out) {
   return DBSTATUS_S_OK;
 }
 
+// Text whose given length counts its terminator is the text without it.
+template <class Char>
+size_t WithoutTerminator(const Char* text, size_t length) {
+  return length > 0 && text[length - 1] == 0 ? length - 1 : length;
+}
+
 size_t StringLength8(const char* text, DBLENGTH length, DBDATACONVERT flags) {
-  return (flags & DBDATACONVERT_LENGTHFROMNTS) ? std::strlen(text) : length;
+  return (flags & DBDATACONVERT_LENGTHFROMNTS) ? std::strlen(text) : WithoutTerminator(text, length);
 }
 
 size_t StringLength16(const WCHAR* text, DBLENGTH length, DBDATACONVERT flags) {
   if (flags & DBDATACONVERT_LENGTHFROMNTS) return std::char_traits<char16_t>::length(text);
-  return length / sizeof(WCHAR);
+  return WithoutTerminator(text, length / sizeof(WCHAR));
 }
 
-// The calendar fields of DBDATE, DBTIME and DBTIMESTAMP must be a real date and time.
+// The calendar fields of DBDATE, DBTIME and DBTIMESTAMP must be a real date and
+// time, with a year of the range the text form keeps.
 DBSTATUS CheckStamp(const CalendarDateTime& stamp) {
-  return automation::IsValidCalendarDateTime(stamp) ? DBSTATUS_S_OK : DBSTATUS_E_CANTCONVERTVALUE;
+  return IsValidStamp(stamp) ? DBSTATUS_S_OK : DBSTATUS_E_CANTCONVERTVALUE;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Text destinations. A string or byte value longer than the destination is cut
-// at a character boundary, terminated and reported truncated with its full
-// length; a number, date or GUID that does not fit overflows instead, since
-// part of a number is a different number.
+// Text destinations. A string, byte or number value longer than the destination
+// is cut at a character boundary, terminated and reported truncated with its
+// full length, as consumers of the platform expect; a date or GUID that does
+// not fit overflows instead. Ill-formed text is written with U+FFFD in place of
+// each ill-formed part and is not reported truncated: nothing was cut, and a
+// consumer that grows its buffer on truncation would retry for ever.
 #include "convert/text.h"
 
 #include <algorithm>
@@ -17,10 +19,9 @@
 namespace zib::convert {
 namespace {
 
-// Takes the written length and ill-formed flag of a transcoding; returns its full length.
-size_t Transcoded(const utf::Result& result, size_t& written, bool& lossy) {
+// Takes the written length of a transcoding; returns its full length.
+size_t Transcoded(const utf::Result& result, size_t& written) {
   written = result.Written;
-  lossy |= result.IllFormed;
   return result.Length;
 }
 
@@ -49,35 +50,35 @@ struct TextSource {
   std::u16string_view Text16;
   const BYTE* Bytes = nullptr;
   size_t ByteCount = 0;
-  bool Exact = false;  // the text of a number, date or GUID: not to be cut
+  bool Exact = false;  // the text of a date or GUID: not to be cut
 };
 
+// Hexadecimal digits of the bytes, as many as fit: a cut may split a byte.
 template <class Char>
 size_t EmitHex(const TextSource& source, Char* out, size_t capacity, size_t& written) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  size_t pairs = std::min(source.ByteCount, capacity / 2);
-  for (size_t i = 0; i < pairs; ++i) {
-    out[2 * i] = static_cast<Char>(kDigits[source.Bytes[i] >> 4]);
-    out[2 * i + 1] = static_cast<Char>(kDigits[source.Bytes[i] & 0xF]);
+  size_t digits = std::min(source.ByteCount * 2, capacity);
+  for (size_t i = 0; i < digits; ++i) {
+    BYTE byte = source.Bytes[i / 2];
+    out[i] = static_cast<Char>(kDigits[i % 2 ? byte & 0xF : byte >> 4]);
   }
-  written = pairs * 2;
+  written = digits;
   return source.ByteCount * 2;
 }
 
-size_t Emit8(const TextSource& source, char* out, size_t capacity, size_t& written, bool& lossy) {
+size_t Emit8(const TextSource& source, char* out, size_t capacity, size_t& written) {
   switch (source.Form) {
     case TextSource::Utf8: return CopyUtf8(source.Text8, out, capacity, written);
     case TextSource::Utf16:
-      return Transcoded(utf::Utf16To8(source.Text16.data(), source.Text16.size(), out, capacity, false), written,
-                        lossy);
+      return Transcoded(utf::Utf16To8(source.Text16.data(), source.Text16.size(), out, capacity, false), written);
     default: return EmitHex(source, out, capacity, written);
   }
 }
 
-size_t Emit16(const TextSource& source, char16_t* out, size_t capacity, size_t& written, bool& lossy) {
+size_t Emit16(const TextSource& source, char16_t* out, size_t capacity, size_t& written) {
   switch (source.Form) {
     case TextSource::Utf8:
-      return Transcoded(utf::Utf8To16(source.Text8.data(), source.Text8.size(), out, capacity, false), written, lossy);
+      return Transcoded(utf::Utf8To16(source.Text8.data(), source.Text8.size(), out, capacity, false), written);
     case TextSource::Utf16: return CopyUtf16(source.Text16, out, capacity, written);
     default: return EmitHex(source, out, capacity, written);
   }
@@ -85,22 +86,21 @@ size_t Emit16(const TextSource& source, char16_t* out, size_t capacity, size_t& 
 
 // Status of a bounded write: truncated, or an overflow for exact text or when
 // the caller sets data (truncation is then an error).
-DBSTATUS BoundedStatus(size_t full, size_t written, bool lossy, const TextSource& source, DBDATACONVERT flags) {
+DBSTATUS BoundedStatus(size_t full, size_t written, const TextSource& source, DBDATACONVERT flags) {
   if (full > written) {
     if (source.Exact || (flags & DBDATACONVERT_SETDATABEHAVIOR)) return DBSTATUS_E_DATAOVERFLOW;
     return DBSTATUS_S_TRUNCATED;
   }
-  return lossy ? DBSTATUS_S_TRUNCATED : DBSTATUS_S_OK;
+  return DBSTATUS_S_OK;
 }
 
 template <class Char>
 Outcome WriteBounded(const TextSource& source, const Destination& destination) {
   Outcome result;
-  bool lossy = false;
   size_t written = 0, full;
   auto emit = [&](Char* out, size_t capacity) {
-    if constexpr (sizeof(Char) == 1) return Emit8(source, out, capacity, written, lossy);
-    else return Emit16(source, out, capacity, written, lossy);
+    if constexpr (sizeof(Char) == 1) return Emit8(source, out, capacity, written);
+    else return Emit16(source, out, capacity, written);
   };
   Char nothing[1];
   if (destination.ByRef) {
@@ -111,7 +111,6 @@ Outcome WriteBounded(const TextSource& source, const Destination& destination) {
     out[written] = 0;
     Store(destination.Data, out);
     result.Length = full * sizeof(Char);
-    result.Status = lossy ? DBSTATUS_S_TRUNCATED : DBSTATUS_S_OK;
     return result;
   }
   size_t units = destination.MaxLength / sizeof(Char);
@@ -125,7 +124,7 @@ Outcome WriteBounded(const TextSource& source, const Destination& destination) {
   full = emit(out, capacity);
   if (units > 0) out[written] = 0;
   result.Length = full * sizeof(Char);
-  result.Status = BoundedStatus(full, written, lossy, source, destination.Flags);
+  result.Status = BoundedStatus(full, written, source, destination.Flags);
   // Without room for the terminator even empty text is not there whole.
   if (units == 0 && result.Status == DBSTATUS_S_OK) result.Status = DBSTATUS_S_TRUNCATED;
   return result;
@@ -152,7 +151,8 @@ DBSTATUS SourceOf(const Value& value, char* buffer, TextSource& source) {
       DBSTATUS status = FormatValue(value, buffer, length);
       source.Form = TextSource::Utf8;
       source.Text8 = std::string_view(buffer, length);
-      source.Exact = true;
+      source.Exact = value.Kind != ValueKind::Signed && value.Kind != ValueKind::Unsigned &&
+                     value.Kind != ValueKind::Real && value.Kind != ValueKind::Exact;
       return status;
     }
   }
@@ -248,10 +248,13 @@ DBSTATUS FormatValue(const Value& value, char* buffer, size_t& length) {
     case ValueKind::Date:
       return FormatOleDate(value.Date, buffer, length);
     case ValueKind::Stamp:
-      end = buffer + FormatStamp(value.Type, value.Stamp, buffer);
-      break;
+      return FormatStamp(value.Type, value.Stamp, buffer, length);
     case ValueKind::Guid:
       end = buffer + FormatGuid(value.Guid, buffer);
+      break;
+    case ValueKind::Error:
+      // An SCODE reads as its signed number.
+      end = std::to_chars(buffer, buffer + 32, static_cast<int32_t>(value.Error)).ptr;
       break;
     default:
       length = 0;
@@ -266,14 +269,13 @@ DBSTATUS MakeBstr(const Value& value, BSTR& out) {
   TextSource source{};
   DBSTATUS status = SourceOf(value, buffer, source);
   if (status != DBSTATUS_S_OK) return status;
-  bool lossy = false;
   size_t written;
   char16_t nothing[1];
-  size_t length = Emit16(source, nothing, 0, written, lossy);
+  size_t length = Emit16(source, nothing, 0, written);
   out = SysAllocStringLen(nullptr, static_cast<UINT>(length));
   if (!out) return DBSTATUS_E_CANTCREATE;
-  Emit16(source, out, length, written, lossy);
-  return lossy ? DBSTATUS_S_TRUNCATED : DBSTATUS_S_OK;
+  Emit16(source, out, length, written);
+  return DBSTATUS_S_OK;
 }
 
 Outcome WriteText(const Value& value, const Destination& destination) {

@@ -33,8 +33,10 @@ struct TypeRecord {
 };
 
 constexpr TypeRecord kTypes[tiCount] = {
-    {DBTYPE_EMPTY, 0, kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiBytes) | Bit(tiVariant) | kNothing},
-    {DBTYPE_NULL, 0, kAll},
+    {DBTYPE_EMPTY, 0,
+     kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiDBTimestamp) | Bit(tiFiletime) | Bit(tiBytes) |
+         Bit(tiGuid) | Bit(tiVariant) | kNothing},
+    {DBTYPE_NULL, 0, Bit(tiNull) | Bit(tiVariant)},
     {DBTYPE_I1, 1, kCommon, true},
     {DBTYPE_I2, 2, kCommon, true},
     {DBTYPE_I4, 4, kCommon | Bit(tiBytes), true},
@@ -51,20 +53,20 @@ constexpr TypeRecord kTypes[tiCount] = {
     {DBTYPE_VARNUMERIC, 0, kCommon},
     {DBTYPE_BOOL, 2, kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiVariant) | kNothing},
     {DBTYPE_DATE, 8, kCommon | Bit(tiFiletime), true},
-    {DBTYPE_DBDATE, 6,
-     Bit(tiDate) | Bit(tiDBDate) | Bit(tiDBTimestamp) | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
-    {DBTYPE_DBTIME, 6,
-     Bit(tiDate) | Bit(tiDBTime) | Bit(tiDBTimestamp) | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
+    {DBTYPE_DBDATE, 6, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
+    {DBTYPE_DBTIME, 6, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
     {DBTYPE_DBTIMESTAMP, 16, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
     {DBTYPE_FILETIME, 8,
-     kDates | Bit(tiFiletime) | Bit(tiI8) | Bit(tiUI8) | kStrings | Bit(tiVariant) | kNothing},
+     kDates | Bit(tiFiletime) | Bit(tiI8) | Bit(tiUI8) | kStrings | Bit(tiVariant) | kNothing, true},
     {DBTYPE_STR, 0, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
     {DBTYPE_WSTR, 0, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
     {DBTYPE_BSTR, sizeof(BSTR), kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
-    {DBTYPE_BYTES, 0, Bit(tiBytes) | kStrings | Bit(tiGuid) | Bit(tiVariant) | kNothing},
+    {DBTYPE_BYTES, 0,
+     Bit(tiBytes) | Bit(tiI4) | Bit(tiUI4) | Bit(tiI8) | Bit(tiUI8) | kStrings | Bit(tiGuid) | Bit(tiVariant) |
+         kNothing},
     {DBTYPE_GUID, sizeof(GUID), Bit(tiGuid) | Bit(tiBytes) | kStrings | Bit(tiVariant) | kNothing, true},
     {DBTYPE_VARIANT, sizeof(VARIANT), kAll},
-    {DBTYPE_ERROR, sizeof(SCODE), Bit(tiError) | Bit(tiVariant) | kNothing, true},
+    {DBTYPE_ERROR, sizeof(SCODE), Bit(tiError) | Bit(tiBStr) | Bit(tiWStr) | Bit(tiVariant) | kNothing, true},
     {DBTYPE_IUNKNOWN, sizeof(IUnknown*), Bit(tiUnknown) | Bit(tiDispatch) | Bit(tiVariant) | kNothing},
     {DBTYPE_IDISPATCH, sizeof(IUnknown*), Bit(tiUnknown) | Bit(tiDispatch) | Bit(tiVariant) | kNothing},
 };
@@ -89,6 +91,19 @@ bool CanConvertBase(DBTYPE source, DBTYPE destination) {
   return (kTypes[from].Targets >> to) & 1;
 }
 
+// Destinations a null value may be bound to beyond the conversions above:
+// long text and bytes are bound as IUNKNOWN (a storage object), and a null
+// value of such a column is simply null.
+struct NullBinding {
+  DBTYPE Source;
+  DBTYPE Destination;
+};
+constexpr NullBinding kNullBindings[] = {
+    {DBTYPE_STR, DBTYPE_IUNKNOWN},
+    {DBTYPE_WSTR, DBTYPE_IUNKNOWN},
+    {DBTYPE_BYTES, DBTYPE_IUNKNOWN},
+};
+
 // Element types a DBTYPE_ARRAY (SAFEARRAY) may carry.
 bool IsArrayElementType(DBTYPE type) {
   switch (type) {
@@ -104,6 +119,14 @@ bool IsArrayElementType(DBTYPE type) {
 
 }  // namespace
 
+bool CanConvertNull(DBTYPE source, DBTYPE destination) {
+  if (CanConvertTypes(source, destination)) return true;
+  if ((source | destination) & kModifiers) return false;
+  for (const NullBinding& binding : kNullBindings)
+    if (binding.Source == source && binding.Destination == destination) return true;
+  return false;
+}
+
 DBLENGTH FixedSizeOf(DBTYPE type) {
   uint8_t i = IndexOf(type);
   return i == kNoIndex ? 0 : kTypes[i].FixedSize;
@@ -115,6 +138,8 @@ bool IsPlainCopy(DBTYPE type) {
 }
 
 bool CanConvertTypes(DBTYPE source, DBTYPE destination) {
+  // Base types without modifiers, the common case: the matrix alone answers.
+  if (((source | destination) & ~DBTYPE(0xFF)) == 0) return CanConvertBase(source, destination);
   // Vectors are not converted; the reserved bit is never valid.
   if ((source | destination) & (DBTYPE_VECTOR | DBTYPE_RESERVED)) return false;
   DBTYPE sourceBase = source & ~kModifiers, destinationBase = destination & ~kModifiers;

@@ -15,5 +15,8 @@ DBLENGTH FixedSizeOf(DBTYPE type);
 bool IsPlainCopy(DBTYPE type);
 // The IDataConvert::CanConvert answer, modifiers included.
 bool CanConvertTypes(DBTYPE source, DBTYPE destination);
+// True when a value of `source` with the status DBSTATUS_S_ISNULL may be
+// bound as `destination`: the pairs above and a few that carry no value.
+bool CanConvertNull(DBTYPE source, DBTYPE destination);
 
 }  // namespace zib::convert
