@@ -21,6 +21,9 @@ constexpr const char* Schema = R"(
 create table t (id integer not null primary key, name varchar(20));
 insert into t (id, name) values (1, 'one');
 insert into t (id, name) values (2, 'two');
+create table u (id integer not null primary key, name varchar(20));
+insert into u (id, name) values (1, 'one');
+insert into u (id, name) values (2, 'two');
 set term ^ ;
 create procedure twice (a integer, b varchar(10)) returns (doubled integer, echo varchar(20)) as
 begin
@@ -67,11 +70,22 @@ DBBINDING TextBinding(DBORDINAL ordinal, DBPARAMIO io = DBPARAMIO_INPUT) {
 
 // Sessions offer commands once the back end's rowsets are built; until then
 // the command is made as the session's child here, as CreateCommand makes it.
+// One database for the suite (each test keeps to rows of its own): the
+// embedded engine's plugins, unloaded and loaded again for every database
+// dropped and created, leave the leak checker of the sanitizer build a stale
+// thread-local slot it cannot read.
 class CommandTest : public InProcessTest {
  protected:
+  static void SetUpTestSuite() {
+    InProcessTest::SetUpTestSuite();
+    db = std::make_unique<TestDatabase>(TestDatabase::CreateEmbedded(Schema));
+  }
+  static void TearDownTestSuite() {
+    db.reset();
+    InProcessTest::TearDownTestSuite();
+  }
   void SetUp() override {
     InProcessTest::SetUp();
-    db = std::make_unique<TestDatabase>(TestDatabase::CreateEmbedded(Schema));
     CreateInProcess(datasource);
     SetInit(datasource.Get(), {{DBPROP_INIT_DATASOURCE, zib::Utf8ToUtf16(db->Path())}});
     ASSERT_EQ(datasource->Initialize(), S_OK) << TakeErrorDescription();
@@ -87,7 +101,6 @@ class CommandTest : public InProcessTest {
     session.Reset();
     if (datasource.Get()) datasource->Uninitialize();
     datasource.Reset();
-    db.reset();
     InProcessTest::TearDown();
   }
 
@@ -127,11 +140,13 @@ class CommandTest : public InProcessTest {
     return result == S_OK;
   }
 
-  std::unique_ptr<TestDatabase> db;
+  static std::unique_ptr<TestDatabase> db;
   Ptr<IDBInitialize> datasource;
   Ptr<ITransactionLocal> session;
   Ptr<ICommandText> command;
 };
+
+std::unique_ptr<TestDatabase> CommandTest::db;
 
 TEST_F(CommandTest, RewritesProcedureCallsAndReportsTheScannersErrors) {
   struct Case {
@@ -194,7 +209,7 @@ TEST_F(CommandTest, DerivesNamedParametersFromMarkersOutsideQuotes) {
 }
 
 TEST_F(CommandTest, RowlessStatementsAreCommittedBeforeExecuteReturns) {
-  ASSERT_EQ(SetText(u"insert into t (id, name) values (?, ?)"), S_OK);
+  ASSERT_EQ(SetText(u"insert into u (id, name) values (?, ?)"), S_OK);
   TParamRow row{};
   row.Number = 3;
   std::memcpy(row.Text, u"três", 10);
@@ -204,11 +219,11 @@ TEST_F(CommandTest, RowlessStatementsAreCommittedBeforeExecuteReturns) {
   EXPECT_EQ(affected, 1);
   EXPECT_FALSE(TransactionActive());
 
-  ASSERT_EQ(SetText(u"update t set name = name || '!' where id < ?"), S_OK);
+  ASSERT_EQ(SetText(u"update u set name = name || '!' where id < ?"), S_OK);
   row.Number = 3;
   ASSERT_EQ(Execute({NumberBinding(1)}, row, affected), S_OK) << TakeErrorDescription();
   EXPECT_EQ(affected, 2);
-  EXPECT_EQ(db->Query("select name from t order by id"), (std::vector<Row>{{"one!"}, {"two!"}, {"três"}}));
+  EXPECT_EQ(db->Query("select name from u order by id"), (std::vector<Row>{{"one!"}, {"two!"}, {"três"}}));
 }
 
 TEST_F(CommandTest, ProcedureOutputsReachTheConsumersBuffer) {
