@@ -56,13 +56,18 @@ TZIBStatementResult TZIBCommandStatement::Execute(TIBDatabase& database, TIBTran
 
 TZIBStatementResult TZIBCommandStatement::Run(const std::string& text, const std::vector<std::string>& inputNames,
                                               const TInputValue& inputValue, const TOutputValue& outputValue) {
-  // Also without inputs: a "?" then fails with the count of markers.
-  const std::string sql = NameQuestionMarks(text, inputNames);
-  if (!FSQL->Prepared() || sql != FPreparedText) {
-    FPreparedText.clear();
-    FSQL->SetSQL({sql});
-    FSQL->Prepare();
-    FPreparedText = sql;
+  // The same text with the same inputs runs the prepared statement as it is.
+  if (!FSQL->Prepared() || text != FPreparedFrom || inputNames != FPreparedNames) {
+    // Also without inputs: a "?" then fails with the count of markers.
+    const std::string sql = NameQuestionMarks(text, inputNames);
+    if (!FSQL->Prepared() || sql != FPreparedText) {
+      FPreparedText.clear();
+      FSQL->SetSQL({sql});
+      FSQL->Prepare();
+      FPreparedText = sql;
+    }
+    FPreparedFrom = text;
+    FPreparedNames = inputNames;
   }
   TIBXSQLDA& params = FSQL->Params();
   if (static_cast<size_t>(params.Count()) != inputNames.size())

@@ -46,6 +46,9 @@ class TZIBCommandStatement {
                           const TInputValue& inputValue, const TOutputValue& outputValue);
 
   std::unique_ptr<TIBSQL> FSQL;
-  // The text FSQL holds prepared.
+  // The text FSQL holds prepared, and the command's text and input names it
+  // was made from.
   std::string FPreparedText;
+  std::string FPreparedFrom;
+  std::vector<std::string> FPreparedNames;
 };
