@@ -2,6 +2,7 @@
 
 #include "IBDatabase.h"
 #include "IBErrors.h"
+#include "IBStatus.h"
 #include "IBTransaction.h"
 
 TIBBase::TIBBase(TObject* Owner) : FOwner(Owner) {}

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "IBBase.h"
-#include "IBStreams.h"
+#include "zibstreams.h"
 
 enum TBlobStreamMode : int { bmRead = 0, bmWrite = 1, bmReadWrite = 2 };
 

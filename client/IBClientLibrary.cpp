@@ -13,7 +13,7 @@
 
 namespace {
 
-// The design's "gds32.dll": the name of the client library on this platform.
+// The client library's file name on this platform (Firebird's libfbclient).
 constexpr const char* DefaultLibraryName = "libfbclient.so.2";
 
 template <auto Member>
@@ -56,71 +56,14 @@ struct TVersion6Entry {
   void (*Substitute)(TIBEntryPoints&);
 };
 
-#define ZIB_REQUIRED(name) {#name, &AssignEntry<&TIBEntryPoints::name>}
+#define ZIB_REQUIRED(name) {#name, &AssignEntry<&TIBEntryPoints::name>},
 #define ZIB_VERSION6(name, reported) \
-  {#name, &AssignEntry<&TIBEntryPoints::name>, &InstallSubstitute<&TIBEntryPoints::name, reported>}
+  {#name, &AssignEntry<&TIBEntryPoints::name>, &InstallSubstitute<&TIBEntryPoints::name, reported>},
 
-constexpr TRequiredEntry RequiredEntries[] = {
-    ZIB_REQUIRED(BLOB_get),
-    ZIB_REQUIRED(BLOB_put),
-    ZIB_REQUIRED(isc_sqlcode),
-    ZIB_REQUIRED(isc_sql_interprete),
-    ZIB_REQUIRED(isc_interprete),
-    ZIB_REQUIRED(isc_vax_integer),
-    ZIB_REQUIRED(isc_blob_info),
-    ZIB_REQUIRED(isc_open_blob2),
-    ZIB_REQUIRED(isc_close_blob),
-    ZIB_REQUIRED(isc_get_segment),
-    ZIB_REQUIRED(isc_put_segment),
-    ZIB_REQUIRED(isc_create_blob2),
-    ZIB_REQUIRED(isc_decode_date),
-    ZIB_REQUIRED(isc_encode_date),
-    ZIB_REQUIRED(isc_dsql_free_statement),
-    ZIB_REQUIRED(isc_dsql_execute2),
-    ZIB_REQUIRED(isc_dsql_execute),
-    ZIB_REQUIRED(isc_dsql_set_cursor_name),
-    ZIB_REQUIRED(isc_dsql_fetch),
-    ZIB_REQUIRED(isc_dsql_sql_info),
-    ZIB_REQUIRED(isc_dsql_alloc_statement2),
-    ZIB_REQUIRED(isc_dsql_prepare),
-    ZIB_REQUIRED(isc_dsql_describe_bind),
-    ZIB_REQUIRED(isc_dsql_describe),
-    ZIB_REQUIRED(isc_dsql_execute_immediate),
-    ZIB_REQUIRED(isc_drop_database),
-    ZIB_REQUIRED(isc_detach_database),
-    ZIB_REQUIRED(isc_attach_database),
-    ZIB_REQUIRED(isc_database_info),
-    ZIB_REQUIRED(isc_start_multiple),
-    ZIB_REQUIRED(isc_commit_transaction),
-    ZIB_REQUIRED(isc_commit_retaining),
-    ZIB_REQUIRED(isc_rollback_transaction),
-    ZIB_REQUIRED(isc_cancel_events),
-    ZIB_REQUIRED(isc_que_events),
-    ZIB_REQUIRED(isc_event_counts),
-    ZIB_REQUIRED(isc_event_block),
-    ZIB_REQUIRED(isc_free),
-    ZIB_REQUIRED(isc_add_user),
-    ZIB_REQUIRED(isc_delete_user),
-    ZIB_REQUIRED(isc_modify_user),
-};
-static_assert(std::size(RequiredEntries) == 41);
+constexpr TRequiredEntry RequiredEntries[] = {ZIB_IB_REQUIRED_ENTRIES(ZIB_REQUIRED)};
 
-// The first entry decides the version; the last substitute reports a name of
-// its own.
-constexpr TVersion6Entry Version6Entries[] = {
-    ZIB_VERSION6(isc_rollback_retaining, "isc_rollback_retaining"),
-    ZIB_VERSION6(isc_service_attach, "isc_service_attach"),
-    ZIB_VERSION6(isc_service_detach, "isc_service_detach"),
-    ZIB_VERSION6(isc_service_query, "isc_service_query"),
-    ZIB_VERSION6(isc_service_start, "isc_service_start"),
-    ZIB_VERSION6(isc_decode_sql_date, "isc_decode_sql_date"),
-    ZIB_VERSION6(isc_decode_sql_time, "isc_decode_sql_time"),
-    ZIB_VERSION6(isc_decode_timestamp, "isc_decode_timestamp"),
-    ZIB_VERSION6(isc_encode_sql_date, "isc_encode_sql_date"),
-    ZIB_VERSION6(isc_encode_sql_time, "isc_encode_sql_time"),
-    ZIB_VERSION6(isc_encode_timestamp, "isc_encode_sql_timestamp"),
-};
-static_assert(std::size(Version6Entries) == 11);
+// The first entry decides the version.
+constexpr TVersion6Entry Version6Entries[] = {ZIB_IB_VERSION6_ENTRIES(ZIB_VERSION6)};
 
 #undef ZIB_REQUIRED
 #undef ZIB_VERSION6
@@ -156,19 +99,19 @@ bool HandleIsValid(HMODULE Handle) { return reinterpret_cast<uintptr_t>(Handle) 
                                   {static_cast<int64_t>(code), std::string_view(text, length)}));
 }
 
-void Unload(TBinding& b) {
-  b.Loaded = false;
-  if (HandleIsValid(b.Handle)) FreeLibrary(b.Handle);
-  b.Handle = nullptr;
-  b.Version = 0;
-  b.Entries = TIBEntryPoints();
+void Unload(TBinding& Bound) {
+  Bound.Loaded = false;
+  if (HandleIsValid(Bound.Handle)) FreeLibrary(Bound.Handle);
+  Bound.Handle = nullptr;
+  Bound.Version = 0;
+  Bound.Entries = TIBEntryPoints();
 }
 
-FARPROC Resolve(TBinding& b, const char* Name) {
-  FARPROC address = GetProcAddress(b.Handle, Name);
+FARPROC Resolve(TBinding& Bound, const char* Name) {
+  FARPROC address = GetProcAddress(Bound.Handle, Name);
   if (!address) {
     DWORD code = GetLastError();
-    Unload(b);
+    Unload(Bound);
     SetLastError(code);
     RaiseLastOSError();
   }
@@ -177,21 +120,21 @@ FARPROC Resolve(TBinding& b, const char* Name) {
 
 // A load that stops at a missing entry point frees the library again, so a
 // half-bound table is never used and the next attempt loads from scratch.
-void Load(TBinding& b) {
-  b.Handle = LoadLibraryA(b.Path[0] != '\0' ? b.Path : DefaultLibraryName);
-  if (!HandleIsValid(b.Handle)) {
-    b.Handle = nullptr;
+void Load(TBinding& Bound) {
+  Bound.Handle = LoadLibraryA(Bound.Path[0] != '\0' ? Bound.Path : DefaultLibraryName);
+  if (!HandleIsValid(Bound.Handle)) {
+    Bound.Handle = nullptr;
     return;
   }
-  for (const auto& entry : RequiredEntries) entry.Assign(b.Entries, Resolve(b, entry.Name));
-  b.Version = 6;
-  if (GetProcAddress(b.Handle, Version6Entries[0].Name)) {
-    for (const auto& entry : Version6Entries) entry.Assign(b.Entries, Resolve(b, entry.Name));
+  for (const auto& entry : RequiredEntries) entry.Assign(Bound.Entries, Resolve(Bound, entry.Name));
+  Bound.Version = 6;
+  if (GetProcAddress(Bound.Handle, Version6Entries[0].Name)) {
+    for (const auto& entry : Version6Entries) entry.Assign(Bound.Entries, Resolve(Bound, entry.Name));
   } else {
-    b.Version = 5;
-    for (const auto& entry : Version6Entries) entry.Substitute(b.Entries);
+    Bound.Version = 5;
+    for (const auto& entry : Version6Entries) entry.Substitute(Bound.Entries);
   }
-  b.Loaded = true;
+  Bound.Loaded = true;
 }
 
 }  // namespace

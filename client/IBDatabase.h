@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "IBCustomConnection.h"
 #include "IBIdleTimer.h"
 #include "IBLogin.h"
 #include "IBSlotList.h"
-#include "IBStrings.h"
 #include "IBTraceHook.h"
+#include "zibcomponents.h"
+#include "zibstringlist.h"
 
 class TIBBase;
 class TIBTransaction;

@@ -1,5 +1,5 @@
-// The client layer's exceptions and the two ways they are raised: from the
-// client error table, or from a failed status vector with the server's text.
+// The client layer's exceptions, raised from the client error table here and
+// from a failed status vector by RaiseServerError (IBStatus.h).
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "IBErrorCodes.h"
-#include "IBFormat.h"
-#include "IBRuntimeErrors.h"
+#include "zibexceptions.h"
+#include "zibformat.h"
 
 class EIBError : public EDatabaseError {
  public:
@@ -33,9 +33,6 @@ class EIBClientError : public EIBError {
 };
 
 [[noreturn]] void RaiseClientError(TIBClientErrorCode Code, std::initializer_list<TFormatArg> Args = {});
-
-// Turns the calling thread's status vector into EIBInterBaseError.
-[[noreturn]] void RaiseServerError();
 
 // Process-wide options of the error translation; nothing in this system
 // changes them, so messages hold the server's messages only.

@@ -1,14 +1,8 @@
 #include "IBIdentifiers.h"
 
-namespace {
+#include "zibtext.h"
 
-// Upper case of the ASCII letters; bytes of multi-byte UTF-8 characters are
-// left as they are.
-std::string UpperCase(std::string Text) {
-  for (char& c : Text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return Text;
-}
+namespace {
 
 std::string Trim(const std::string& Text) {
   size_t first = 0, last = Text.size();
@@ -21,7 +15,7 @@ std::string Trim(const std::string& Text) {
 
 std::string FormatIdentifier(int Dialect, const std::string& Name) {
   std::string name = Trim(Name);
-  if (Dialect == 1 || name.empty() || name[0] != '"') return UpperCase(name);
+  if (Dialect == 1 || name.empty() || name[0] != '"') return zib::AsciiUpperCase(name);
   // A lone double quote has no closing one: nothing is left of it.
   std::string inner = name.size() >= 2 ? name.substr(1, name.size() - 2) : std::string();
   std::string out;

@@ -1,14 +1,14 @@
 #include "IBLogin.h"
 
+#include "zibtext.h"
+
 namespace {
 
 // The item name of a parameter line, as the parameter block reads it.
 std::string ItemName(const std::string& Line) {
   size_t eq = Line.find('=');
   if (eq == std::string::npos) return std::string();
-  std::string key = Line.substr(0, eq);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string key = zib::AsciiLowerCase(std::string_view(Line).substr(0, eq));
   if (key.rfind("isc_dpb_", 0) == 0) key.erase(0, 8);
   return key;
 }

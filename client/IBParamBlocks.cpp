@@ -8,19 +8,13 @@
 
 #include "IBErrors.h"
 #include "IBParamNames.h"
+#include "zibtext.h"
 
 namespace {
 
 // An item's length is one byte. A longer value is refused: cut short, a
 // password or a path would name something else.
 constexpr size_t MaxItemLength = 255;
-
-std::string LowerCase(std::string_view Text) {
-  std::string out(Text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string_view Trim(std::string_view Text) {
   while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ') Text.remove_prefix(1);
@@ -60,7 +54,7 @@ std::vector<char> BuildDPB(const std::vector<std::string>& Lines) {
     size_t eq = line.find('=');
     std::string_view name = eq == std::string::npos ? std::string_view() : std::string_view(line).substr(0, eq);
     if (Trim(name).empty()) continue;
-    std::string key = LowerCase(name);
+    std::string key = zib::AsciiLowerCase(name);
     std::string value = line.substr(eq + 1);
     RemovePrefix(key, "isc_dpb_");
     const TDPBName* item = FindName(DPBNames, key);
@@ -100,7 +94,7 @@ std::vector<char> BuildTPB(const std::vector<std::string>& Lines) {
   for (const std::string& line : Lines) {
     if (Trim(line).empty()) continue;
     size_t eq = line.find('=');
-    std::string key = LowerCase(std::string_view(line).substr(0, eq));
+    std::string key = zib::AsciiLowerCase(std::string_view(line).substr(0, eq));
     std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
     RemovePrefix(key, "isc_tpb_");
     const TTPBName* item = FindName(TPBNames, key);

@@ -6,8 +6,8 @@ namespace {
 
 enum class TScanState { Default, Comment, Quote, Parameter };
 
-bool IsNameChar(char c) {
-  return c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+bool IsNameChar(char C) {
+  return C == '$' || C == '_' || (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
 }
 
 [[noreturn]] void RaiseParseError(const char* Detail) { RaiseClientError(ceSQLParseError, {Detail}); }

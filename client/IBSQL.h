@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "IBBase.h"
-#include "IBComponent.h"
-#include "IBStrings.h"
 #include "IBXSQLDA.h"
+#include "zibcomponents.h"
+#include "zibstringlist.h"
 
 class TIBSQL : public TComponent {
  public:

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "IBComponent.h"
 #include "IBIdleTimer.h"
 #include "IBSlotList.h"
-#include "IBStrings.h"
+#include "zibcomponents.h"
+#include "zibstringlist.h"
 
 class TIBBase;
 class TIBDatabase;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "OleDbDataConvert.h"
-#include "OleDbTypeSizes.h"
+#include "zibtypesizes.h"
 
 namespace {
 

@@ -39,6 +39,18 @@ HRESULT TOleDbBase::SafeCallException(std::exception_ptr error) noexcept {
   return OleDbSafeCallException(*this, error);
 }
 
+HRESULT TOleDbBase::GetStoredProperties(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[],
+                                        ULONG* pcPropertySets, DBPROPSET** prgPropertySets) {
+  return SafeCall([&] {
+    OleDbCheckResult(
+        PropertyStorage().GetProperties(cPropertyIDSets, rgPropertyIDSets, pcPropertySets, prgPropertySets));
+  });
+}
+
+HRESULT TOleDbBase::SetStoredProperties(ULONG cPropertySets, DBPROPSET rgPropertySets[]) {
+  return SafeCall([&] { OleDbCheckResult(PropertyStorage().SetProperties(cPropertySets, rgPropertySets, false)); });
+}
+
 void TOleDbBase::AddChild() { ++FChildCount; }
 
 void TOleDbBase::RemoveChild() {

@@ -58,14 +58,23 @@ struct TOptionalInterface {
     &IID_##Intf, Mask, [](TComObject* o) -> void* { return static_cast<Intf*>(static_cast<Class*>(o)); } \
   }
 
+// IDBProperties' and ISessionProperties' GetProperties and SetProperties,
+// answered from the object's property storage.
+#define ZIB_PROPERTIES_METHODS                                                                                \
+  STDMETHODIMP GetProperties(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[], ULONG* pcPropertySets, \
+                             DBPROPSET** prgPropertySets) override {                                           \
+    return GetStoredProperties(cPropertyIDSets, rgPropertyIDSets, pcPropertySets, prgPropertySets);           \
+  }                                                                                                           \
+  STDMETHODIMP SetProperties(ULONG cPropertySets, DBPROPSET rgPropertySets[]) override {                      \
+    return SetStoredProperties(cPropertySets, rgPropertySets);                                                \
+  }
+
 class TOleDbBase : public TComObject, public IOleDbChildClass, public IOleDbParentClass {
  public:
   TOleDbBase();
   ~TOleDbBase() override;
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return TComObject::QueryInterface(riid, ppv); }
-  STDMETHODIMP_(ULONG) AddRef() override { return TComObject::AddRef(); }
-  STDMETHODIMP_(ULONG) Release() override { return TComObject::Release(); }
+  ZIB_IUNKNOWN_METHODS
   ZIB_DECLARE_INTERFACES()
 
   // Property storage, properties, value-check hooks.
@@ -101,6 +110,9 @@ class TOleDbBase : public TComObject, public IOleDbChildClass, public IOleDbPare
   IUnknown* CreateChild(TComClass comClass, IUnknown* outer, REFIID riid);
 
  protected:
+  HRESULT GetStoredProperties(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[], ULONG* pcPropertySets,
+                              DBPROPSET** prgPropertySets);
+  HRESULT SetStoredProperties(ULONG cPropertySets, DBPROPSET rgPropertySets[]);
   // The query-interface step of concrete classes: the table, then optional
   // interfaces by feature bit, then one debugger line for anything else.
   HRESULT QueryInterfaceWithOptions(REFIID riid, void** ppv, std::span<const TOptionalInterface> optional,

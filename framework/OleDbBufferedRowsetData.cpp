@@ -5,7 +5,7 @@
 
 #include "OleDbAssert.h"
 #include "OleDbDataConvert.h"
-#include "OleDbTypeSizes.h"
+#include "zibtypesizes.h"
 #include "zibtext.h"
 
 namespace {

@@ -5,17 +5,19 @@
 #include <string>
 
 #include "OleDbErrors.h"
+#include "OleDbMessages.h"
 #include "OleDbSchemas.h"
 #include "oledberr.h"
+#include "ziboledb.h"
 #include "zibtext.h"
 
 TOleDbColumnStorage::TOleDbColumnStorage(std::unique_ptr<TOleDbColumns> columns)
     : FOwnedColumns(std::move(columns)), FColumns(FOwnedColumns.get()), FRowsetClass(SchemaRowsetClass()) {
-  if (!FColumns) OleDbError(E_FAIL, "Columns must be defined");
+  if (!FColumns) OleDbError(E_FAIL, OleDbMessage(omColumnsUndefined));
 }
 
 void TOleDbColumnStorage::SetColumns(TOleDbColumns* columns) {
-  if (!columns) OleDbError(E_FAIL, "Columns must be defined");
+  if (!columns) OleDbError(E_FAIL, OleDbMessage(omColumnsUndefined));
   if (columns == FColumns) return;
   FColumns = columns;
   // Freed only now: the new columns may have been made from the old ones.
@@ -81,6 +83,5 @@ HRESULT TOleDbColumnStorage::MapColumnIDs(DBORDINAL cColumnIDs, const DBID rgCol
     rgColumns[i] = column ? column->Ordinal : DB_INVALIDCOLUMN;
     if (column) ++found;
   }
-  if (found == 0) return DB_E_ERRORSOCCURRED;
-  return found < cColumnIDs ? DB_S_ERRORSOCCURRED : S_OK;
+  return zib::ErrorsOccurredResult(cColumnIDs - found, cColumnIDs);
 }

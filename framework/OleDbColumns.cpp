@@ -4,7 +4,8 @@
 #include <atomic>
 
 #include "OleDbErrors.h"
-#include "OleDbTypeSizes.h"
+#include "OleDbMessages.h"
+#include "zibtypesizes.h"
 #include "zibtext.h"
 
 DBLENGTH TOleDbColumn::ReportedSize() const {
@@ -18,7 +19,7 @@ ULONG TOleDbColumn::StorageSize(DBTYPE type, ULONG reportedSize) {
 
 TOleDbColumn* TOleDbColumns::Add(const std::string& name, DBTYPE type, ULONG columnSize, DBCOLUMNFLAGS flags,
                                  BYTE precision, BYTE scale, ULONG ordinal) {
-  if (FindByName(name)) OleDbError(E_FAIL, "Duplicate column names are not allowed");
+  if (FindByName(name)) OleDbError(E_FAIL, OleDbMessage(omDuplicateColumnName));
   if (ordinal == NextOrdinal) ordinal = FNextOrdinal;
   if (int32_t fixed = DBTypeFixedSize(type); fixed > 0) {
     columnSize = static_cast<ULONG>(fixed);
@@ -48,7 +49,7 @@ TOleDbColumn* TOleDbColumns::AddBookmark(const std::string& name, DBTYPE type, U
   const ULONG propid = last ? last->DBID.Propid + 2 : 2;
   const int32_t fixed = DBTypeFixedSize(type);
   const ULONG size = fixed > 0 ? static_cast<ULONG>(fixed) : byteSize;
-  if (size < 2) OleDbError(E_FAIL, "Bookmark byte size must be greater than 1");
+  if (size < 2) OleDbError(E_FAIL, OleDbMessage(omBookmarkTooSmall));
   TOleDbColumn* column = Add(name, type, size, DBCOLUMNFLAGS_ISBOOKMARK, 0, 0, ordinal);
   column->DBID.SetGuid(DBCOL_SPECIALCOL);
   column->DBID.SetPropid(propid);

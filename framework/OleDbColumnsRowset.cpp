@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "OleDbRowset.h"
-#include "OleDbTypeSizes.h"
+#include "zibtypesizes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "OleDbProperties.h"
 #include "OleDbPropertyCatalog.h"
 #include "OleDbRowset.h"
-#include "OleDbTypeSizes.h"
+#include "zibtypesizes.h"
 #include "zibtext.h"
 
 namespace {

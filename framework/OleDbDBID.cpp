@@ -4,31 +4,32 @@
 #include <cstring>
 
 #include "OleDbErrors.h"
+#include "OleDbMessages.h"
 #include "zibtext.h"
 
 namespace {
 
 // Internal kind (DBKIND + 1, 0 for none) to DBKIND.
-constexpr DBKIND kDBKindOfKind[8] = {0, 0, 1, 2, 3, 4, 5, 6};
+constexpr DBKIND DBKindOfKind[8] = {0, 0, 1, 2, 3, 4, 5, 6};
 
 constexpr BYTE KindOf(DBKIND kind) { return static_cast<BYTE>(kind + 1); }
-constexpr BYTE kNone = 0;
-constexpr BYTE kGuidName = KindOf(DBKIND_GUID_NAME), kGuidPropid = KindOf(DBKIND_GUID_PROPID),
-               kName = KindOf(DBKIND_NAME), kPGuidName = KindOf(DBKIND_PGUID_NAME),
-               kPGuidPropid = KindOf(DBKIND_PGUID_PROPID), kPropid = KindOf(DBKIND_PROPID),
-               kGuid = KindOf(DBKIND_GUID);
+constexpr BYTE KindNone = 0;
+constexpr BYTE KindGuidName = KindOf(DBKIND_GUID_NAME), KindGuidPropid = KindOf(DBKIND_GUID_PROPID),
+               KindName = KindOf(DBKIND_NAME), KindPGuidName = KindOf(DBKIND_PGUID_NAME),
+               KindPGuidPropid = KindOf(DBKIND_PGUID_PROPID), KindPropid = KindOf(DBKIND_PROPID),
+               KindGuid = KindOf(DBKIND_GUID);
 
 // The kind after storing a GUID, and after storing a propid, by current kind.
-constexpr BYTE kKindAfterGuid[8] = {kGuid,     kGuidName,   kGuidPropid, kGuidName,
-                                    kGuidName, kGuidPropid, kGuidPropid, kGuid};
-constexpr BYTE kKindAfterPropid[8] = {kPropid, kGuidPropid, kGuidPropid, kPropid, kPGuidPropid, kPGuidPropid, kPropid,
-                                      kGuidPropid};
+constexpr BYTE KindAfterGuid[8] = {KindGuid,     KindGuidName,   KindGuidPropid, KindGuidName,
+                                    KindGuidName, KindGuidPropid, KindGuidPropid, KindGuid};
+constexpr BYTE KindAfterPropid[8] = {KindPropid, KindGuidPropid, KindGuidPropid, KindPropid, KindPGuidPropid, KindPGuidPropid, KindPropid,
+                                      KindGuidPropid};
 
 // Which parts each DBKIND carries.
 struct TKindParts {
   bool Guid, PGuid, Name, Propid;
 };
-constexpr TKindParts kParts[7] = {
+constexpr TKindParts KindPartsOf[7] = {
     {true, false, true, false},   // DBKIND_GUID_NAME
     {true, false, false, true},   // DBKIND_GUID_PROPID
     {false, false, true, false},  // DBKIND_NAME
@@ -50,20 +51,20 @@ LPOLESTR TaskMemWide(const std::string& text) {
 }  // namespace
 
 void TOleDbDBID::Clear() {
-  Kind = kNone;
+  Kind = KindNone;
   Guid = GUID_NULL;
   Name.clear();
   Propid = 0;
 }
 
-DBKIND TOleDbDBID::DBKind() const { return kDBKindOfKind[Kind & 7]; }
+DBKIND TOleDbDBID::DBKind() const { return DBKindOfKind[Kind & 7]; }
 
 void TOleDbDBID::SetDBID(const DBID& id) {
   Clear();
-  if (!ValidKind(id.eKind)) OleDbError(E_FAIL, "Invalid DBID format");
-  const TKindParts& parts = kParts[id.eKind];
+  if (!ValidKind(id.eKind)) OleDbError(E_FAIL, OleDbMessage(omInvalidDBIDFormat));
+  const TKindParts& parts = KindPartsOf[id.eKind];
   // A PGUID kind whose pointer is null carries no GUID to copy.
-  if (parts.PGuid && !id.uGuid.pguid) OleDbError(E_FAIL, "Invalid DBID format");
+  if (parts.PGuid && !id.uGuid.pguid) OleDbError(E_FAIL, OleDbMessage(omInvalidDBIDFormat));
   if (parts.Guid) Guid = id.uGuid.guid;
   if (parts.PGuid) Guid = *id.uGuid.pguid;
   if (parts.Name) Name = zib::Utf16ToUtf8(id.uName.pwszName);
@@ -72,9 +73,9 @@ void TOleDbDBID::SetDBID(const DBID& id) {
 }
 
 bool TOleDbDBID::GetDBID(DBID& id) const {
-  if (Kind == kNone) return false;
+  if (Kind == KindNone) return false;
   const DBKIND kind = DBKind();
-  const TKindParts& parts = kParts[kind];
+  const TKindParts& parts = KindPartsOf[kind];
   DBID result{};
   result.eKind = kind;
   if (parts.Guid) result.uGuid.guid = Guid;
@@ -95,12 +96,12 @@ bool TOleDbDBID::GetDBID(DBID& id) const {
 
 void TOleDbDBID::SetGuid(REFGUID guid) {
   Guid = guid;
-  Kind = kKindAfterGuid[Kind & 7];
+  Kind = KindAfterGuid[Kind & 7];
 }
 
 void TOleDbDBID::SetPropid(ULONG propid) {
   Propid = propid;
-  Kind = kKindAfterPropid[Kind & 7];
+  Kind = KindAfterPropid[Kind & 7];
 }
 
 bool TOleDbDBID::IsEqual(const DBID& id) const {
@@ -114,7 +115,7 @@ bool TOleDbDBID::IsEqual(const DBID& id) const {
 bool DBIDEqual(const DBID& a, const DBID& b) {
   if (a.eKind != b.eKind) return false;
   if (!ValidKind(a.eKind)) return false;
-  const TKindParts& parts = kParts[a.eKind];
+  const TKindParts& parts = KindPartsOf[a.eKind];
   if (parts.Name && zib::Utf16ToUtf8(a.uName.pwszName) != zib::Utf16ToUtf8(b.uName.pwszName)) return false;
   if (parts.PGuid) {
     // A missing GUID equals only another missing one.
@@ -128,7 +129,7 @@ bool DBIDEqual(const DBID& a, const DBID& b) {
 
 void FreeDBIDMemory(DBID& id) {
   if (ValidKind(id.eKind)) {
-    const TKindParts& parts = kParts[id.eKind];
+    const TKindParts& parts = KindPartsOf[id.eKind];
     if (parts.Name) CoTaskMemFree(id.uName.pwszName);
     if (parts.PGuid) CoTaskMemFree(id.uGuid.pguid);
   }

@@ -6,7 +6,7 @@
 #include "OleDbDataConvert.h"
 #include "OleDbFastMove.h"
 #include "OleDbRowsetDataModel.h"
-#include "OleDbTypeSizes.h"
+#include "zibtypesizes.h"
 #include "oleauto.h"
 
 namespace {

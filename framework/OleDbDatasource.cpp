@@ -82,7 +82,7 @@ void TOleDbDatasource::InitProperties() {
 void TOleDbDatasource::SetInitState(LONG state) {
   FInitState = state;
   TOleDbPropertyStorage& storage = PropertyStorage();
-  if (state == 1) {
+  if (state == dsInitialized) {
     storage.SetAllStates(ssReadOnly);
     if (TOleDbPropertySet* set = storage.FindSet(psDatasource)) set->SetState = ssAvailable;
   } else {
@@ -99,10 +99,10 @@ TComClass TOleDbDatasource::GetSessionClass() const {
 }
 
 void TOleDbDatasource::Uninitialize() {
-  if (FInitState == 0) return;
+  if (FInitState == dsUninitialized) return;
   if (HasChildren()) OleDbError(DB_E_OBJECTOPEN);
   Disconnect();
-  SetInitState(0);
+  SetInitState(dsUninitialized);
 }
 
 void TOleDbDatasource::BeforeDestruction() noexcept {
@@ -116,22 +116,14 @@ void TOleDbDatasource::BeforeDestruction() noexcept {
 
 HRESULT TOleDbDatasource::DBInitialize() {
   return SafeCall([&] {
-    if (FInitState == 1) OleDbError(DB_E_ALREADYINITIALIZED);
+    if (FInitState == dsInitialized) OleDbError(DB_E_ALREADYINITIALIZED);
     Connect();
-    SetInitState(1);
+    SetInitState(dsInitialized);
   });
 }
 
 HRESULT TOleDbDatasource::DBUninitialize() {
   return SafeCall([&] { Uninitialize(); });
-}
-
-STDMETHODIMP TOleDbDatasource::GetProperties(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[],
-                                             ULONG* pcPropertySets, DBPROPSET** prgPropertySets) {
-  return SafeCall([&] {
-    OleDbCheckResult(
-        PropertyStorage().GetProperties(cPropertyIDSets, rgPropertyIDSets, pcPropertySets, prgPropertySets));
-  });
 }
 
 STDMETHODIMP TOleDbDatasource::GetPropertyInfo(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[],
@@ -143,15 +135,11 @@ STDMETHODIMP TOleDbDatasource::GetPropertyInfo(ULONG cPropertyIDSets, const DBPR
   });
 }
 
-STDMETHODIMP TOleDbDatasource::SetProperties(ULONG cPropertySets, DBPROPSET rgPropertySets[]) {
-  return SafeCall([&] { OleDbCheckResult(PropertyStorage().SetProperties(cPropertySets, rgPropertySets, false)); });
-}
-
 STDMETHODIMP TOleDbDatasource::CreateSession(IUnknown* pUnkOuter, REFIID riid, IUnknown** ppDBSession) {
   return SafeCall([&] {
     if (ppDBSession) *ppDBSession = nullptr;
     if (!ppDBSession) OleDbError(E_INVALIDARG);
-    if (FInitState == 0) OleDbError(E_UNEXPECTED);
+    if (FInitState == dsUninitialized) OleDbError(E_UNEXPECTED);
     CheckAggregation(pUnkOuter, riid);
     LONG limit = VariantInteger(PropertyStorage().GetValueOrRaise(psDatasourceInfo, DBPROP_ACTIVESESSIONS));
     if (limit > 0 && ChildCount() >= limit) OleDbError(DB_E_OBJECTCREATIONLIMITREACHED);

@@ -6,12 +6,6 @@
 #include "OleDbBase.h"
 #include "objidl.h"
 
-// IUnknown of a class with several interface bases: one delegating set for all.
-#define ZIB_IUNKNOWN_METHODS                                                                              \
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return TComObject::QueryInterface(riid, ppv); } \
-  STDMETHODIMP_(ULONG) AddRef() override { return TComObject::AddRef(); }                                \
-  STDMETHODIMP_(ULONG) Release() override { return TComObject::Release(); }
-
 class TOleDbDatasource : public TOleDbBase, public IDBProperties, public IDBCreateSession, public IPersist {
  public:
   TOleDbDatasource();
@@ -26,8 +20,10 @@ class TOleDbDatasource : public TOleDbBase, public IDBProperties, public IDBCrea
 
   // The session class of this data source's class.
   TComClass GetSessionClass() const;
-  // 0 before initialisation: only DBINIT available; 1: everything read-only
-  // except the data source set.
+  // Initialisation states. Uninitialised: only the DBINIT set available;
+  // initialised: everything read-only except the data source set.
+  static constexpr LONG dsUninitialized = 0;
+  static constexpr LONG dsInitialized = 1;
   virtual void SetInitState(LONG state);
   // The back end's connect and disconnect steps.
   virtual void Connect() {}
@@ -38,11 +34,9 @@ class TOleDbDatasource : public TOleDbBase, public IDBProperties, public IDBCrea
   HRESULT DBInitialize();
   HRESULT DBUninitialize();
   // IDBProperties
-  STDMETHODIMP GetProperties(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[], ULONG* pcPropertySets,
-                             DBPROPSET** prgPropertySets) override;
+  ZIB_PROPERTIES_METHODS
   STDMETHODIMP GetPropertyInfo(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[], ULONG* pcPropertyInfoSets,
                                DBPROPINFOSET** prgPropertyInfoSets, OLECHAR** ppDescBuffer) override;
-  STDMETHODIMP SetProperties(ULONG cPropertySets, DBPROPSET rgPropertySets[]) override;
   // IDBCreateSession
   STDMETHODIMP CreateSession(IUnknown* pUnkOuter, REFIID riid, IUnknown** ppDBSession) override;
   // IPersist
@@ -63,5 +57,5 @@ class TOleDbDatasource : public TOleDbBase, public IDBProperties, public IDBCrea
   void Uninitialize();
 
   TDBInitialize FDBInitialize{this};
-  LONG FInitState = 0;
+  LONG FInitState = dsUninitialized;
 };

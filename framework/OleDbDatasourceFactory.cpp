@@ -1,6 +1,7 @@
 // The class factory of the data source.
 #include "OleDbDatasourceFactory.h"
 
+#include "OleDbMessages.h"
 #include "OleDbSchemas.h"
 #include "winreg.h"
 #include "zibtext.h"
@@ -51,10 +52,10 @@ void TOleDbDatasourceFactory::UpdateRegistry(bool doRegister) {
   HKEY handle = nullptr;
   if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
                       nullptr, &handle, nullptr) != ERROR_SUCCESS)
-    throw EOleRegistrationError("Error creating system registry entry");
+    throw EOleRegistrationError(OleDbMessage(omRegistryEntryFailed));
   const DWORD services = 0xFFFFFFFF;
   LSTATUS status = RegSetValueExW(handle, u"OLEDB_SERVICES", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&services),
                                   sizeof services);
   RegCloseKey(handle);
-  if (status != ERROR_SUCCESS) throw EOleRegistrationError("Error creating system registry entry");
+  if (status != ERROR_SUCCESS) throw EOleRegistrationError(OleDbMessage(omRegistryEntryFailed));
 }

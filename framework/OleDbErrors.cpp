@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "OleDbMessages.h"
 #include "oledb.h"
 
 void OleDbError(HRESULT code, const std::string& message, const std::string& source, const std::string& helpFile,
@@ -21,7 +22,7 @@ void OleDbCheckResult(HRESULT code) {
 }
 
 void NotImplemented(const std::string& name) {
-  throw EOleException("Esta operação não está implementada*\r" + name, E_FAIL, std::string(), std::string(), 0);
+  throw EOleException(OleDbMessage(omNotImplemented, {name}), E_FAIL, std::string(), std::string(), 0);
 }
 
 void* OleDbTaskMemAlloc(size_t size) {

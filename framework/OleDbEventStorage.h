@@ -17,16 +17,13 @@ using TOleDbConnectEvent = std::function<void(size_t slot, bool connecting)>;
 
 // Counted through the container's controller, so the controller lives while
 // a consumer holds a point.
-class TOleDbConnectionPoint : public IConnectionPoint {
+class TOleDbConnectionPoint : public TComObject, public IConnectionPoint {
  public:
   TOleDbConnectionPoint(TOleDbEventStorage* container, REFIID iid, TOleDbConnectEvent onConnect);
-  ~TOleDbConnectionPoint();
-  TOleDbConnectionPoint(const TOleDbConnectionPoint&) = delete;
-  TOleDbConnectionPoint& operator=(const TOleDbConnectionPoint&) = delete;
+  ~TOleDbConnectionPoint() override;
+  ZIB_IUNKNOWN_METHODS
+  ZIB_DECLARE_INTERFACES()
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
   STDMETHODIMP GetConnectionInterface(IID* pIID) override;
   STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** ppCPC) override;
   // The cookie is the slot number counted from 1; the first empty slot is reused.
@@ -49,23 +46,19 @@ class TOleDbConnectionPoint : public IConnectionPoint {
 };
 
 // The container; its IUnknown is the controller's.
-class TOleDbEventStorage : public IConnectionPointContainer {
+class TOleDbEventStorage : public TDelegatedInterface<IConnectionPointContainer> {
  public:
-  explicit TOleDbEventStorage(IUnknown* controller) : FController(controller) {}
+  explicit TOleDbEventStorage(IUnknown* controller) : TDelegatedInterface(controller) {}
   virtual ~TOleDbEventStorage() = default;
   TOleDbEventStorage(const TOleDbEventStorage&) = delete;
   TOleDbEventStorage& operator=(const TOleDbEventStorage&) = delete;
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return FController->QueryInterface(riid, ppv); }
-  STDMETHODIMP_(ULONG) AddRef() override { return FController->AddRef(); }
-  STDMETHODIMP_(ULONG) Release() override { return FController->Release(); }
   STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
   STDMETHODIMP FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
 
-  IUnknown* Controller() const { return FController; }
+  IUnknown* Controller() const { return ControllerObject(); }
   TOleDbConnectionPoint* AddConnectionPoint(REFIID iid, TOleDbConnectEvent onConnect);
 
  private:
-  IUnknown* FController;
   std::vector<std::unique_ptr<TOleDbConnectionPoint>> FPoints;
 };

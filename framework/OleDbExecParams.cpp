@@ -1,18 +1,15 @@
 // Execution parameters of a command or a table open.
 #include "OleDbExecParams.h"
 
+#include "zibtext.h"
+
 namespace {
 
 constexpr std::string_view SelectAllPrefix = "SELECT * FROM ";
 
 bool StartsWithIgnoringCase(const std::string& text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return zib::EqualsIgnoringAsciiCase(std::string_view(text).substr(0, prefix.size()), prefix);
 }
 
 }  // namespace

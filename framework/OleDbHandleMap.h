@@ -20,12 +20,12 @@ struct TDecimalTextLess {
     return v == 0 ? 1 : guess + (v >= kTens[guess]);
   }
   bool operator()(uint32_t a, uint32_t b) const {
-    static constexpr uint64_t kPowers[] = {1,         10,         100,         1000,
+    static constexpr uint64_t PowersOfTen[] = {1,         10,         100,         1000,
                                            10000,     100000,     1000000,     10000000,
                                            100000000, 1000000000, 10000000000ull};
     const int da = Digits(a), db = Digits(b);
-    const uint64_t sa = uint64_t(a) * kPowers[db > da ? db - da : 0];
-    const uint64_t sb = uint64_t(b) * kPowers[da > db ? da - db : 0];
+    const uint64_t sa = uint64_t(a) * PowersOfTen[db > da ? db - da : 0];
+    const uint64_t sb = uint64_t(b) * PowersOfTen[da > db ? da - db : 0];
     return sa != sb ? sa < sb : da < db;
   }
 };

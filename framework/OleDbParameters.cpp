@@ -8,7 +8,7 @@
 #include "OleDbDataConvert.h"
 #include "OleDbErrors.h"
 #include "OleDbTypeNames.h"
-#include "OleDbTypeSizes.h"
+#include "zibtypesizes.h"
 #include "oledberr.h"
 #include "zibtext.h"
 

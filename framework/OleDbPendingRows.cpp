@@ -4,14 +4,15 @@
 #include <iterator>
 
 #include "OleDbAssert.h"
+#include "OleDbMessages.h"
 
 uint32_t TOleDbPendingRows::RowAt(size_t index) const {
-  OleDbAssert(index < FStates.size(), "Pending row index out of bounds");
+  OleDbAssert(index < FStates.size(), OleDbMessageText(omPendingRowIndexOutOfBounds).data());
   return std::next(FStates.begin(), ptrdiff_t(index))->first;
 }
 
 TOleDbPendingState TOleDbPendingRows::StateAt(size_t index) const {
-  OleDbAssert(index < FStates.size(), "Pending row index out of bounds");
+  OleDbAssert(index < FStates.size(), OleDbMessageText(omPendingRowIndexOutOfBounds).data());
   return std::next(FStates.begin(), ptrdiff_t(index))->second;
 }
 

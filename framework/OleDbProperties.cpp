@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "OleDbErrors.h"
+#include "OleDbMessages.h"
 #include "OleDbPropertyCatalog.h"
 #include "OleDbPropertyDomains.h"
 #include "windows.h"
+#include "ziboledb.h"
 #include "zibtext.h"
 
 namespace {
@@ -69,9 +71,8 @@ void TraceNotSupported(DBPROPID propID) { OutputDebugStringA(PropertyNotSupporte
 // The result of an operation over many properties.
 HRESULT ArrayResult(size_t total, size_t failed, bool requiredFailed, bool failOnRequired) {
   if (total == 0) return S_OK;
-  if (failed == total) return DB_E_ERRORSOCCURRED;
   if (failOnRequired && requiredFailed) return DB_E_ERRORSOCCURRED;
-  return failed ? DB_S_ERRORSOCCURRED : S_OK;
+  return zib::ErrorsOccurredResult(failed, total);
 }
 
 std::string KeyText(const VARIANT& key) {
@@ -92,7 +93,7 @@ BYTE PropertySetIndex(REFGUID setGUID) {
 std::string PropertyNotSupportedText(DBPROPID propID) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%X", propID);
-  return std::string("Esta propriedade não é suportada* PropID=") + hex;
+  return OleDbMessage(omPropertyNotSupported, {hex});
 }
 
 TOleVariant ReportedValue(const TOleDbProperty& property) {
@@ -148,7 +149,7 @@ TOleDbPropertySet* TOleDbPropertySets::GetOrAdd(REFGUID setGUID) {
 // ---- Storage: declaring and single values --------------------------------------------
 
 TOleDbPropertyStorage::TOleDbPropertyStorage(std::unique_ptr<TOleDbPropertySets> sets) : FSets(std::move(sets)) {
-  if (!FSets) OleDbError(E_FAIL, "PropertySets must be defined");
+  if (!FSets) OleDbError(E_FAIL, OleDbMessage(omPropertySetsUndefined));
 }
 
 TOleDbProperty* TOleDbPropertyStorage::DeclareProperty(TOleDbPropertySet* set, DBPROPID propID, bool keepDefault) {
@@ -156,7 +157,7 @@ TOleDbProperty* TOleDbPropertyStorage::DeclareProperty(TOleDbPropertySet* set, D
   if (!record) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%x", propID);
-    OleDbError(E_FAIL, std::string("Property default information must be defined. PropID=") + hex);
+    OleDbError(E_FAIL, OleDbMessage(omPropertyDefaultUndefined, {hex}));
   }
   TOleVariant value = PropertyDefaultValue(*record);
   TOleDbProperty* property = set->Find(propID);
@@ -223,7 +224,7 @@ bool TOleDbPropertyStorage::SetValue(REFGUID setGUID, const VARIANT& key, const 
 
 TOleVariant TOleDbPropertyStorage::GetValueOrRaise(BYTE setIndex, const VARIANT& key) const {
   TOleVariant value;
-  if (!GetValue(setIndex, key, &value)) OleDbError(E_FAIL, "Esta propriedade não é suportada* PropID=" + KeyText(key));
+  if (!GetValue(setIndex, key, &value)) OleDbError(E_FAIL, OleDbMessage(omPropertyNotSupported, {KeyText(key)}));
   return value;
 }
 
@@ -236,7 +237,7 @@ TOleVariant TOleDbPropertyStorage::GetValueOrRaise(BYTE setIndex, std::u16string
 }
 
 void TOleDbPropertyStorage::SetValueOrRaise(BYTE setIndex, const VARIANT& key, const VARIANT& value) {
-  if (!SetValue(setIndex, key, value)) OleDbError(E_FAIL, "Esta propriedade não é suportada* PropID=" + KeyText(key));
+  if (!SetValue(setIndex, key, value)) OleDbError(E_FAIL, OleDbMessage(omPropertyNotSupported, {KeyText(key)}));
 }
 
 void TOleDbPropertyStorage::SetValueOrRaise(BYTE setIndex, DBPROPID propID, const VARIANT& value) {
@@ -406,8 +407,7 @@ HRESULT TOleDbPropertyStorage::GetProperties(ULONG count, const DBPROPIDSET idSe
   *setCount = filled;
   *sets = out;
   if (!anyRequestedSet) return S_OK;
-  if (failed == requested) return DB_E_ERRORSOCCURRED;
-  return failed ? DB_S_ERRORSOCCURRED : S_OK;
+  return zib::ErrorsOccurredResult(failed, requested);
 }
 
 HRESULT TOleDbPropertyStorage::GetPropertyInfo(ULONG count, const DBPROPIDSET idSets[], ULONG* infoCount,
@@ -491,8 +491,7 @@ HRESULT TOleDbPropertyStorage::GetPropertyInfo(ULONG count, const DBPROPIDSET id
   if (descriptions) *descriptions = block;
   else CoTaskMemFree(block);
   if (!anyRequestedSet) return S_OK;
-  if (failed == requested) return DB_E_ERRORSOCCURRED;
-  return failed ? DB_S_ERRORSOCCURRED : S_OK;
+  return zib::ErrorsOccurredResult(failed, requested);
 }
 
 bool TOleDbPropertyStorage::CheckAndStore(TOleDbProperty* property, const VARIANT& value, DBPROPSTATUS& status) {

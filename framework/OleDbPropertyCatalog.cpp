@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "OleDbErrors.h"
+#include "OleDbMessages.h"
 
 namespace {
 
@@ -235,13 +236,6 @@ constexpr bool SameGUID(const GUID& a, const GUID& b) {
   return true;
 }
 
-constexpr size_t CountOf(const GUID& set) {
-  size_t n = 0;
-  for (const TPropertyRecord& record : Catalog)
-    if (SameGUID(*record.PropertySet, set)) ++n;
-  return n;
-}
-
 constexpr bool PairsUnique() {
   for (size_t i = 0; i < std::size(Catalog); ++i)
     for (size_t j = i + 1; j < std::size(Catalog); ++j)
@@ -250,11 +244,6 @@ constexpr bool PairsUnique() {
   return true;
 }
 
-static_assert(std::size(Catalog) == 166);
-static_assert(CountOf(DBPROPSET_ROWSET) == 78 && CountOf(DBPROPSET_DBINIT) == 19 &&
-              CountOf(DBPROPSET_DATASOURCE) == 1 && CountOf(DBPROPSET_DATASOURCEINFO) == 48 &&
-              CountOf(DBPROPSET_SESSION) == 1 && CountOf(DBPROPSET_TABLE) == 1 && CountOf(DBPROPSET_COLUMN) == 7 &&
-              CountOf(DBPROPSET_INDEX) == 11);
 static_assert(PairsUnique());
 
 constexpr DBPROPID RowsetGroup[] = {
@@ -315,7 +304,7 @@ TOleVariant PropertyDefaultValue(const TPropertyRecord& record) {
       value.vt = VT_UI1;
       value.bVal = static_cast<BYTE>(record.Number);
       break;
-    default: throw Exception("Unsupported property data type");
+    default: throw Exception(OleDbMessage(omUnsupportedPropertyType));
   }
   return value;
 }

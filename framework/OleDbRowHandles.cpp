@@ -6,6 +6,8 @@
 
 #include "OleDbAssert.h"
 #include "OleDbErrors.h"
+#include "OleDbMessages.h"
+#include "ziboledb.h"
 
 TOleDbRowHandle::TOleDbRowHandle(TOleDbRowHandles* parent, uint32_t rowData) : FParent(parent), FRowData(rowData) {
   OleDbAssert(parent != nullptr, "RowHandle parent must be defined");
@@ -46,7 +48,7 @@ uint32_t TOleDbRowHandles::NewHandle() {
 TOleDbRowHandle* TOleDbRowHandles::CreateHandle(uint32_t rowData) { return new TOleDbRowHandle(this, rowData); }
 
 TOleDbRowHandle* TOleDbRowHandles::HandleAt(size_t index) const {
-  OleDbAssert(index < FHandles.Count(), "Row handle index out of bounds");
+  OleDbAssert(index < FHandles.Count(), OleDbMessageText(omRowHandleIndexOutOfBounds).data());
   return std::next(FHandles.begin(), ptrdiff_t(index))->second;
 }
 
@@ -90,7 +92,7 @@ void TOleDbRowHandles::Clear() {
 
 TOleDbRowHandleStorage::TOleDbRowHandleStorage(std::unique_ptr<TOleDbRowHandles> rowHandles)
     : FRowHandles(std::move(rowHandles)) {
-  if (!FRowHandles) OleDbError(E_FAIL, "RowHandles must be defined");
+  if (!FRowHandles) OleDbError(E_FAIL, OleDbMessage(omRowHandlesUndefined));
 }
 
 HRESULT TOleDbRowHandleStorage::AddOrReleaseRows(DBCOUNTITEM count, const HROW rows[], bool add,
@@ -108,6 +110,5 @@ HRESULT TOleDbRowHandleStorage::AddOrReleaseRows(DBCOUNTITEM count, const HROW r
     if (refCounts) refCounts[i] = refCount;
     if (statuses) statuses[i] = DBROWSTATUS_S_OK;
   }
-  if (found == 0) return DB_E_ERRORSOCCURRED;
-  return found < count ? DB_S_ERRORSOCCURRED : S_OK;
+  return zib::ErrorsOccurredResult(count - found, count);
 }

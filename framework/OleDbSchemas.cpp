@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "OleDbMessages.h"
+
 namespace {
 
 struct TSchemaInfo {
@@ -101,7 +103,7 @@ TOleDbSchema* TOleDbSchemas::Find(REFGUID schemaGUID) const {
 
 TOleDbSchemaStorage::TOleDbSchemaStorage(std::unique_ptr<TOleDbSchemas> schemas, TSchemaHandler handler)
     : FSchemas(std::move(schemas)), FHandler(std::move(handler)) {
-  if (!FSchemas) OleDbError(E_FAIL, "Schemas devem ser definidos*");
+  if (!FSchemas) OleDbError(E_FAIL, OleDbMessage(omSchemasUndefined));
   InitSchemas();
   FRowsetClass = SchemaRowsetClass();
 }
@@ -148,7 +150,7 @@ HRESULT TOleDbSchemaStorage::GetRowset(TOleDbBase* owner, IUnknown* pUnkOuter, R
   std::vector<TOleVariant> restrictions(rgRestrictions, rgRestrictions + cRestrictions);
   IOleDbRowsetData* data = nullptr;
   FHandler(*schema, restrictions, data);
-  if (!data) OleDbError(E_FAIL, "Incapaz de inicializar informação de schemas*");
+  if (!data) OleDbError(E_FAIL, OleDbMessage(omSchemaInfoUnavailable));
   // The handler hands over one reference.
   std::unique_ptr<IOleDbRowsetData, void (*)(IOleDbRowsetData*)> held(data, [](IOleDbRowsetData* d) { d->Release(); });
   CheckAggregation(pUnkOuter, riid);

@@ -118,18 +118,6 @@ STDMETHODIMP TOleDbSession::GetDataSource(REFIID riid, IUnknown** ppDataSource) 
   });
 }
 
-STDMETHODIMP TOleDbSession::GetProperties(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[],
-                                          ULONG* pcPropertySets, DBPROPSET** prgPropertySets) {
-  return SafeCall([&] {
-    OleDbCheckResult(
-        PropertyStorage().GetProperties(cPropertyIDSets, rgPropertyIDSets, pcPropertySets, prgPropertySets));
-  });
-}
-
-STDMETHODIMP TOleDbSession::SetProperties(ULONG cPropertySets, DBPROPSET rgPropertySets[]) {
-  return SafeCall([&] { OleDbCheckResult(PropertyStorage().SetProperties(cPropertySets, rgPropertySets, false)); });
-}
-
 STDMETHODIMP TOleDbSession::CreateCommand(IUnknown* pUnkOuter, REFIID riid, IUnknown** ppCommand) {
   return SafeCall([&] {
     if (ppCommand) *ppCommand = nullptr;

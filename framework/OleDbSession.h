@@ -48,9 +48,7 @@ class TOleDbSession : public TOleDbBase,
   // IGetDataSource
   STDMETHODIMP GetDataSource(REFIID riid, IUnknown** ppDataSource) override;
   // ISessionProperties
-  STDMETHODIMP GetProperties(ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[], ULONG* pcPropertySets,
-                             DBPROPSET** prgPropertySets) override;
-  STDMETHODIMP SetProperties(ULONG cPropertySets, DBPROPSET rgPropertySets[]) override;
+  ZIB_PROPERTIES_METHODS
   // IDBCreateCommand (answered only with sfCommands)
   STDMETHODIMP CreateCommand(IUnknown* pUnkOuter, REFIID riid, IUnknown** ppCommand) override;
   // IDBSchemaRowset (answered only with sfSchemaRowsets)

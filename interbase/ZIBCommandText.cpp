@@ -6,6 +6,7 @@
 #include "ZIBTraceLog.h"
 #include "comobj.h"
 #include "uSQLParsers.h"
+#include "zibtext.h"
 
 namespace {
 
@@ -15,12 +16,6 @@ bool IsBlankOrControl(char c) {
 }
 
 bool IsQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
-
-bool SameWord(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // Positions of the ":" and "?" that stand outside quoted stretches; a quote
 // opens a stretch that only the same quote closes.
@@ -89,7 +84,7 @@ std::string RewriteProcedureCall(const std::string& text) {
   if (parser.TokenKind() == tkChar && parser.TokenChar() == '{') {
     // The word call may follow the brace directly or after blanks.
     parser.ExpectWord("call", parser.NextToken() == tkBlanks);
-  } else if (parser.TokenKind() != tkWord || !SameWord(parser.TokenString(), "exec")) {
+  } else if (parser.TokenKind() != tkWord || !zib::EqualsIgnoringAsciiCase(parser.TokenString(), "exec")) {
     return text;
   }
   parser.SkipBlanks();

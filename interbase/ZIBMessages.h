@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "IBFormat.h"
+#include "zibformat.h"
 
 enum TZIBMessageCode : int {
   zmExpected,

@@ -56,12 +56,6 @@ constexpr int ConnectionDialect = 3;
 
 std::string PropertyText(const TOleVariant& value) { return zib::Utf16ToUtf8(VariantText(value)); }
 
-// User names go to the server in upper case (letters of ASCII only).
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // "LI-V3.0.11.33703 Firebird 3.0": the product is the word after the build,
 // the version the build's number after its platform and kind ("LI-V").
@@ -108,7 +102,7 @@ void TZIBProvider::InitProperties() {
 void TZIBProvider::Connect() {
   TOleDbPropertyStorage& storage = PropertyStorage();
   std::string values[cvCount];
-  values[cvUser] = UpperCase(PropertyText(storage.GetValueOrRaise(psDBInit, DBPROP_AUTH_USERID)));
+  values[cvUser] = zib::AsciiUpperCase(PropertyText(storage.GetValueOrRaise(psDBInit, DBPROP_AUTH_USERID)));
   values[cvPassword] = PropertyText(storage.GetValueOrRaise(psDBInit, DBPROP_AUTH_PASSWORD));
   if (values[cvUser].empty() || values[cvPassword].empty()) OleDbError(ConnectRefused, CredentialsMissing);
   std::string datasource = PropertyText(storage.GetValueOrRaise(psDBInit, DBPROP_INIT_DATASOURCE));

@@ -4,14 +4,11 @@
 
 #include "ZIBMessages.h"
 #include "comobj.h"
+#include "zibtext.h"
 
 namespace {
 
-bool SameWordText(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
+bool SameWordText(std::string_view a, std::string_view b) { return zib::EqualsIgnoringAsciiCase(a, b); }
 
 }  // namespace
 

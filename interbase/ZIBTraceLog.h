@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "IBStrings.h"
+#include "zibstringlist.h"
 
 // "\ZIBProvi.log" lies in the root folder of the process's drive; here that is "/".
 inline constexpr char TraceLogFileName[] = "/ZIBProvi.log";

@@ -339,8 +339,8 @@ TEST(ColumnStorageTest, ColumnsMustBeGiven) {
 }
 
 // A result as the back end builds it: bookmark, named, unnamed and long columns.
-struct ColumnInfoFixture : testing::Test {
-  ColumnInfoFixture() : Storage(std::make_unique<TOleDbColumns>()) {
+struct ColumnInfoTest : testing::Test {
+  ColumnInfoTest() : Storage(std::make_unique<TOleDbColumns>()) {
     TOleDbColumns& columns = Storage.Columns();
     columns.AddBookmark("Bookmark", DBTYPE_I4, 0);
     columns.Add("Descrição", DBTYPE_WSTR, 62, DBCOLUMNFLAGS_ISNULLABLE);
@@ -351,7 +351,7 @@ struct ColumnInfoFixture : testing::Test {
   TOleDbColumnStorage Storage;
 };
 
-TEST_F(ColumnInfoFixture, GetColumnInfoFillsTheArrayAndOneStringsBuffer) {
+TEST_F(ColumnInfoTest, GetColumnInfoFillsTheArrayAndOneStringsBuffer) {
   DBORDINAL count = 99;
   DBCOLUMNINFO* info = nullptr;
   OLECHAR* strings = nullptr;
@@ -405,7 +405,7 @@ TEST_F(ColumnInfoFixture, GetColumnInfoFillsTheArrayAndOneStringsBuffer) {
   CoTaskMemFree(strings);
 }
 
-TEST_F(ColumnInfoFixture, GetColumnInfoWithoutColumnsOrOutputs) {
+TEST_F(ColumnInfoTest, GetColumnInfoWithoutColumnsOrOutputs) {
   DBORDINAL count = 99;
   DBCOLUMNINFO* info = reinterpret_cast<DBCOLUMNINFO*>(1);
   OLECHAR* strings = reinterpret_cast<OLECHAR*>(1);
@@ -431,7 +431,7 @@ TEST_F(ColumnInfoFixture, GetColumnInfoWithoutColumnsOrOutputs) {
   CoTaskMemFree(info);
 }
 
-TEST_F(ColumnInfoFixture, MapColumnIDsGivesOrdinalsAndStatuses) {
+TEST_F(ColumnInfoTest, MapColumnIDsGivesOrdinalsAndStatuses) {
   OLECHAR foto[] = u"Foto", fotoLower[] = u"foto", unknown[] = u"Nada";
   struct Case {
     const char* What;

@@ -2,7 +2,7 @@
 // rules, initialisation states, sessions, error objects and interface traces.
 #include <cstring>
 
-#include "ProviderFixture.h"
+#include "provider_fixture.h"
 #include "oaidl.h"
 #include "zibdebug.h"
 
@@ -108,54 +108,44 @@ TEST_F(DatasourceTest, PropertyInfoForAnUnknownIdentifierHasNoFlagsAndNoDescript
   CoTaskMemFree(block);
 }
 
-struct ValueCase {
-  const char* Name;
-  const GUID* Set;
-  DBPROPID Id;
-  std::string Expected;
-};
-
-TEST_F(DatasourceTest, FreshDataSourceReportsItsInitialisationDefaults) {
-  const ValueCase cases[] = {
-      {"User ID", &DBPROPSET_DBINIT, DBPROP_AUTH_USERID, "BSTR:SYSDBA"},
-      {"Mode equals its kept default", &DBPROPSET_DBINIT, DBPROP_INIT_MODE, "EMPTY"},
-      {"Prompt", &DBPROPSET_DBINIT, DBPROP_INIT_PROMPT, "I2:0"},
-      {"Persist Security Info", &DBPROPSET_DBINIT, DBPROP_AUTH_PERSIST_SENSITIVE_AUTHINFO, "BOOL:-1"},
-      {"CHARACTER SET", &DBPROPSET_DBINIT, CharacterSetID, "BSTR:"},
-      {"Location", &DBPROPSET_DBINIT, DBPROP_INIT_LOCATION, "BSTR:"},
+TEST_F(DatasourceTest, ReportsItsPropertyValuesBeforeAndAfterInitialize) {
+  struct Case {
+    const char* Name;
+    bool Initialized;
+    const GUID* Set;
+    DBPROPID Id;
+    std::string Expected;
   };
-  Ptr<IDBInitialize> datasource;
-  CreateDatasource(datasource);
-  for (const ValueCase& c : cases) {
+  const Case cases[] = {
+      // A fresh data source: the initialisation defaults.
+      {"User ID", false, &DBPROPSET_DBINIT, DBPROP_AUTH_USERID, "BSTR:SYSDBA"},
+      {"Mode equals its kept default", false, &DBPROPSET_DBINIT, DBPROP_INIT_MODE, "EMPTY"},
+      {"Prompt", false, &DBPROPSET_DBINIT, DBPROP_INIT_PROMPT, "I2:0"},
+      {"Persist Security Info", false, &DBPROPSET_DBINIT, DBPROP_AUTH_PERSIST_SENSITIVE_AUTHINFO, "BOOL:-1"},
+      {"CHARACTER SET", false, &DBPROPSET_DBINIT, CharacterSetID, "BSTR:"},
+      {"Location", false, &DBPROPSET_DBINIT, DBPROP_INIT_LOCATION, "BSTR:"},
+      // An initialised one: the information properties.
+      {"OLE DB Version", true, &DBPROPSET_DATASOURCEINFO, DBPROP_PROVIDEROLEDBVER, "BSTR:2.0"},
+      {"Threading model", true, &DBPROPSET_DATASOURCEINFO, DBPROP_DSOTHREADMODEL, "I4:2"},
+      {"Provider name is the module file", true, &DBPROPSET_DATASOURCEINFO, DBPROP_PROVIDERNAME,
+       "BSTR:libzibprovider.so"},
+      {"SQL Support", true, &DBPROPSET_DATASOURCEINFO, DBPROP_SQLSUPPORT, "I4:130"},
+      {"Multiple Results equals its kept default", true, &DBPROPSET_DATASOURCEINFO, DBPROP_MULTIPLERESULTS, "EMPTY"},
+      {"Active Sessions", true, &DBPROPSET_DATASOURCEINFO, DBPROP_ACTIVESESSIONS, "I4:0"},
+      {"Row threading model", true, &DBPROPSET_ROWSET, DBPROP_ROWTHREADMODEL, "I4:2"},
+      {"Notification phases", true, &DBPROPSET_ROWSET, DBPROP_NOTIFICATIONPHASES, "I4:27"},
+      {"IRowset", true, &DBPROPSET_ROWSET, DBPROP_IRowset, "BOOL:-1"},
+      {"Current Catalog", true, &DBPROPSET_DATASOURCE, DBPROP_CURRENTCATALOG, "BSTR:"},
+  };
+  Ptr<IDBInitialize> fresh, initialized;
+  CreateDatasource(fresh);
+  CreateInitialized(initialized);
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     PropertyRead read;
-    ReadProperty(datasource.Get(), *c.Set, c.Id, read);
+    ReadProperty((c.Initialized ? initialized : fresh).Get(), *c.Set, c.Id, read);
     EXPECT_EQ(read.Result, S_OK);
     EXPECT_EQ(read.Status, static_cast<DBPROPSTATUS>(DBPROPSTATUS_OK));
-    EXPECT_EQ(Describe(read.Value), c.Expected);
-  }
-}
-
-TEST_F(DatasourceTest, InformationPropertiesAfterInitialize) {
-  const ValueCase cases[] = {
-      {"OLE DB Version", &DBPROPSET_DATASOURCEINFO, DBPROP_PROVIDEROLEDBVER, "BSTR:2.0"},
-      {"Threading model", &DBPROPSET_DATASOURCEINFO, DBPROP_DSOTHREADMODEL, "I4:2"},
-      {"Provider name is the module file", &DBPROPSET_DATASOURCEINFO, DBPROP_PROVIDERNAME, "BSTR:libzibprovider.so"},
-      {"SQL Support", &DBPROPSET_DATASOURCEINFO, DBPROP_SQLSUPPORT, "I4:130"},
-      {"Multiple Results equals its kept default", &DBPROPSET_DATASOURCEINFO, DBPROP_MULTIPLERESULTS, "EMPTY"},
-      {"Active Sessions", &DBPROPSET_DATASOURCEINFO, DBPROP_ACTIVESESSIONS, "I4:0"},
-      {"Row threading model", &DBPROPSET_ROWSET, DBPROP_ROWTHREADMODEL, "I4:2"},
-      {"Notification phases", &DBPROPSET_ROWSET, DBPROP_NOTIFICATIONPHASES, "I4:27"},
-      {"IRowset", &DBPROPSET_ROWSET, DBPROP_IRowset, "BOOL:-1"},
-      {"Current Catalog", &DBPROPSET_DATASOURCE, DBPROP_CURRENTCATALOG, "BSTR:"},
-  };
-  Ptr<IDBInitialize> datasource;
-  CreateInitialized(datasource);
-  for (const ValueCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    PropertyRead read;
-    ReadProperty(datasource.Get(), *c.Set, c.Id, read);
-    EXPECT_EQ(read.Result, S_OK);
     EXPECT_EQ(Describe(read.Value), c.Expected);
   }
 }
@@ -469,7 +459,7 @@ TEST_F(DatasourceTest, ErrorObjectsExactlyForFailuresWithAMessage) {
       {session.Get(), &IID_IDBCreateCommand, S_FALSE},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(GuidText(*c.Iid));
+    SCOPED_TRACE(GUIDToString(*c.Iid));
     Ptr<ISupportErrorInfo> support;
     ASSERT_EQ(c.Object->QueryInterface(IID_ISupportErrorInfo, support.OutVoid()), S_OK);
     EXPECT_EQ(support->InterfaceSupportsErrorInfo(*c.Iid), c.Expected);
@@ -490,10 +480,10 @@ TEST_F(DatasourceTest, UnansweredInterfaceRequestsWriteOneDebuggerLine) {
   };
   const Case cases[] = {
       {"data source, unknown interface", datasource.Get(), &IID_IRowset, E_NOINTERFACE,
-       {"Datasource QI Fail: " + GuidText(IID_IRowset)}},
+       {"Datasource QI Fail: " + GUIDToString(IID_IRowset)}},
       {"data source, its own interface", datasource.Get(), &IID_IPersist, S_OK, {}},
       {"session, unknown interface", session.Get(), &IID_IDBInitialize, E_NOINTERFACE,
-       {"Session QI Fail: " + GuidText(IID_IDBInitialize)}},
+       {"Session QI Fail: " + GUIDToString(IID_IDBInitialize)}},
       {"session, offered optional interface", session.Get(), &IID_IDBSchemaRowset, S_OK, {}},
   };
   for (const Case& c : cases) {

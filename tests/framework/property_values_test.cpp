@@ -2,13 +2,13 @@
 // consumers ask for, through the data source's IDBProperties.
 #include <functional>
 
-#include "ProviderFixture.h"
+#include "provider_fixture.h"
 
 namespace {
 
 constexpr DBPROPID CharacterSetID = 0x2FFF;
 
-using PropertyValues = ProviderTest;
+using PropertyValuesTest = ProviderTest;
 
 VARIANT Make(VARTYPE vt, LONGLONG n) {
   VARIANT v;
@@ -24,7 +24,7 @@ VARIANT Make(VARTYPE vt, LONGLONG n) {
   return v;
 }
 
-TEST_F(PropertyValues, SetPropertiesKeepsValuesToTheirPublishedDomains) {
+TEST_F(PropertyValuesTest, SetPropertiesKeepsValuesToTheirPublishedDomains) {
   struct Case {
     const char* Name;
     DBPROPID Id;
@@ -72,7 +72,7 @@ TEST_F(PropertyValues, SetPropertiesKeepsValuesToTheirPublishedDomains) {
   }
 }
 
-TEST_F(PropertyValues, GroupSetsAnswerWithTheInitialisationProperties) {
+TEST_F(PropertyValuesTest, GroupSetsAnswerWithTheInitialisationProperties) {
   Ptr<IDBInitialize> datasource;
   CreateDatasource(datasource);
   Ptr<IDBProperties> properties;

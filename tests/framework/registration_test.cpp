@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ProviderFixture.h"
+#include "provider_fixture.h"
 #include "winreg.h"
 #include "zibtext.h"
 
@@ -64,7 +64,7 @@ std::vector<RegistryCase> ExpectedEntries(const std::string& modulePath) {
 using RegistrationTest = ProviderTest;
 
 TEST_F(RegistrationTest, WritesClassProgIdAndProviderKeys) {
-  EXPECT_EQ(GuidText(ProviderClassID()), ProviderClassText);
+  EXPECT_EQ(GUIDToString(ProviderClassID()), ProviderClassText);
   for (const RegistryCase& c : ExpectedEntries(ModulePath())) {
     SCOPED_TRACE(c.Key + (c.Name ? " " + zib::Utf16ToUtf8(c.Name) : std::string(" (default)")));
     EXPECT_EQ(ReadValue(c.Key, c.Name), c.Expected);

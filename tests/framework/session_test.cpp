@@ -1,25 +1,37 @@
 // The session as a consumer sees it: its data source, session properties,
 // the schema list and the argument checks of table and schema rowsets.
-#include "ProviderFixture.h"
+#include "provider_fixture.h"
 #include "oaidl.h"
 
 namespace {
 
-using SessionTest = ProviderTest;
+// An initialised data source and one session of it.
+class SessionTest : public ProviderTest {
+ protected:
+  void SetUp() override {
+    ProviderTest::SetUp();
+    CreateInitialized(FDatasource);
+    CreateSession(FDatasource.Get(), FSession);
+  }
+  void TearDown() override {
+    FSession.Reset();
+    FDatasource.Reset();
+    ProviderTest::TearDown();
+  }
+
+  Ptr<IDBInitialize> FDatasource;
+  Ptr<IOpenRowset> FSession;
+};
 
 TEST_F(SessionTest, LeadsBackToItsOwnDataSource) {
-  Ptr<IDBInitialize> datasource;
-  CreateInitialized(datasource);
-  Ptr<IOpenRowset> session;
-  CreateSession(datasource.Get(), session);
   Ptr<IGetDataSource> get;
-  ASSERT_EQ(session->QueryInterface(IID_IGetDataSource, get.OutVoid()), S_OK);
+  ASSERT_EQ(FSession->QueryInterface(IID_IGetDataSource, get.OutVoid()), S_OK);
 
   Ptr<IDBInitialize> back;
   ASSERT_EQ(get->GetDataSource(IID_IDBInitialize, back.OutUnknown()), S_OK);
   Ptr<IUnknown> left, right;
   back->QueryInterface(IID_IUnknown, left.OutVoid());
-  datasource->QueryInterface(IID_IUnknown, right.OutVoid());
+  FDatasource->QueryInterface(IID_IUnknown, right.OutVoid());
   EXPECT_EQ(left.Get(), right.Get());
 
   IUnknown* none = reinterpret_cast<IUnknown*>(1);
@@ -29,12 +41,8 @@ TEST_F(SessionTest, LeadsBackToItsOwnDataSource) {
 }
 
 TEST_F(SessionTest, ServesItsSessionProperties) {
-  Ptr<IDBInitialize> datasource;
-  CreateInitialized(datasource);
-  Ptr<IOpenRowset> session;
-  CreateSession(datasource.Get(), session);
   Ptr<ISessionProperties> properties;
-  ASSERT_EQ(session->QueryInterface(IID_ISessionProperties, properties.OutVoid()), S_OK);
+  ASSERT_EQ(FSession->QueryInterface(IID_ISessionProperties, properties.OutVoid()), S_OK);
   ULONG count = 0;
   DBPROPSET* sets = nullptr;
   ASSERT_EQ(properties->GetProperties(0, nullptr, &count, &sets), S_OK);
@@ -48,18 +56,14 @@ TEST_F(SessionTest, ServesItsSessionProperties) {
   VARIANT value;
   VariantInit(&value);
   Variant::I4(&value, 0x1000);
-  PropertyWrite write = WriteProperty(session.Get(), DBPROPSET_SESSION, DBPROP_SESS_AUTOCOMMITISOLEVELS, value);
+  PropertyWrite write = WriteProperty(FSession.Get(), DBPROPSET_SESSION, DBPROP_SESS_AUTOCOMMITISOLEVELS, value);
   EXPECT_EQ(write.Result, DB_E_ERRORSOCCURRED);
   EXPECT_EQ(write.Status, static_cast<DBPROPSTATUS>(DBPROPSTATUS_NOTSETTABLE));
 }
 
 TEST_F(SessionTest, ListsItsSchemasWithRestrictionMasks) {
-  Ptr<IDBInitialize> datasource;
-  CreateInitialized(datasource);
-  Ptr<IOpenRowset> session;
-  CreateSession(datasource.Get(), session);
   Ptr<IDBSchemaRowset> schemas;
-  ASSERT_EQ(session->QueryInterface(IID_IDBSchemaRowset, schemas.OutVoid()), S_OK);
+  ASSERT_EQ(FSession->QueryInterface(IID_IDBSchemaRowset, schemas.OutVoid()), S_OK);
 
   ULONG count = 0;
   GUID* guids = nullptr;
@@ -73,7 +77,7 @@ TEST_F(SessionTest, ListsItsSchemasWithRestrictionMasks) {
   ASSERT_EQ(count, expected.size());
   for (ULONG i = 0; i < count; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(GuidText(guids[i]), GuidText(expected[i].first));
+    EXPECT_EQ(GUIDToString(guids[i]), GUIDToString(expected[i].first));
     EXPECT_EQ(masks[i], expected[i].second);
   }
   CoTaskMemFree(guids);
@@ -87,12 +91,8 @@ TEST_F(SessionTest, ListsItsSchemasWithRestrictionMasks) {
 }
 
 TEST_F(SessionTest, SchemaRowsetRequestsAreChecked) {
-  Ptr<IDBInitialize> datasource;
-  CreateInitialized(datasource);
-  Ptr<IOpenRowset> session;
-  CreateSession(datasource.Get(), session);
   Ptr<IDBSchemaRowset> schemas;
-  ASSERT_EQ(session->QueryInterface(IID_IDBSchemaRowset, schemas.OutVoid()), S_OK);
+  ASSERT_EQ(FSession->QueryInterface(IID_IDBSchemaRowset, schemas.OutVoid()), S_OK);
   VARIANT restrictions[5];
   for (VARIANT& v : restrictions) VariantInit(&v);
   struct Case {
@@ -116,10 +116,6 @@ TEST_F(SessionTest, SchemaRowsetRequestsAreChecked) {
 }
 
 TEST_F(SessionTest, TableRowsetRequestsAreChecked) {
-  Ptr<IDBInitialize> datasource;
-  CreateInitialized(datasource);
-  Ptr<IOpenRowset> session;
-  CreateSession(datasource.Get(), session);
   DBID named{};
   named.eKind = DBKIND_NAME;
   named.uName.pwszName = const_cast<OLECHAR*>(u"COUNTRY");
@@ -140,7 +136,7 @@ TEST_F(SessionTest, TableRowsetRequestsAreChecked) {
       {"neither table nor index", nullptr, nullptr, nullptr, &IID_IRowset, 0, E_INVALIDARG},
       {"table name kind without a name", nullptr, &nameless, nullptr, &IID_IRowset, 0, DB_E_NOTABLE},
       {"index name kind without a name", nullptr, &named, &guidNameless, &IID_IRowset, 0, DB_E_NOINDEX},
-      {"aggregation asking for another interface", session.Get(), &named, nullptr, &IID_IRowset, 0,
+      {"aggregation asking for another interface", FSession.Get(), &named, nullptr, &IID_IRowset, 0,
        DB_E_NOAGGREGATION},
       {"missing table name before missing property sets", nullptr, &nameless, nullptr, &IID_IRowset, 1,
        DB_E_NOTABLE},
@@ -148,30 +144,26 @@ TEST_F(SessionTest, TableRowsetRequestsAreChecked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     IUnknown* rowset = reinterpret_cast<IUnknown*>(1);
-    EXPECT_EQ(session->OpenRowset(c.Outer, c.Table, c.Index, *c.Iid, c.PropertySets, nullptr, &rowset), c.Result);
+    EXPECT_EQ(FSession->OpenRowset(c.Outer, c.Table, c.Index, *c.Iid, c.PropertySets, nullptr, &rowset), c.Result);
     EXPECT_EQ(rowset, nullptr);
     EXPECT_EQ(TakeErrorDescription(), "<none>");
   }
-  EXPECT_EQ(session->OpenRowset(nullptr, &named, nullptr, IID_IRowset, 0, nullptr, nullptr), E_INVALIDARG);
+  EXPECT_EQ(FSession->OpenRowset(nullptr, &named, nullptr, IID_IRowset, 0, nullptr, nullptr), E_INVALIDARG);
 }
 
 // The back end has no table rowset class and builds no schema data yet: the
 // paths that would create those rowsets stop with a clear error.
 TEST_F(SessionTest, RowsetCreationWithoutTheBackEndsPartsFails) {
-  Ptr<IDBInitialize> datasource;
-  CreateInitialized(datasource);
-  Ptr<IOpenRowset> session;
-  CreateSession(datasource.Get(), session);
   DBID table{};
   table.eKind = DBKIND_NAME;
   table.uName.pwszName = const_cast<OLECHAR*>(u"select * from country");
   IUnknown* rowset = nullptr;
-  EXPECT_EQ(session->OpenRowset(nullptr, &table, nullptr, IID_IRowset, 0, nullptr, &rowset), E_FAIL);
+  EXPECT_EQ(FSession->OpenRowset(nullptr, &table, nullptr, IID_IRowset, 0, nullptr, &rowset), E_FAIL);
   EXPECT_EQ(rowset, nullptr);
   EXPECT_EQ(TakeErrorDescription(), "Esta operação não está implementada*\rTOleDbSession.GetRowsetClass");
 
   Ptr<IDBSchemaRowset> schemas;
-  ASSERT_EQ(session->QueryInterface(IID_IDBSchemaRowset, schemas.OutVoid()), S_OK);
+  ASSERT_EQ(FSession->QueryInterface(IID_IDBSchemaRowset, schemas.OutVoid()), S_OK);
   VARIANT restrictions[4];
   for (VARIANT& v : restrictions) VariantInit(&v);
   EXPECT_EQ(schemas->GetRowset(nullptr, DBSCHEMA_TABLES, 4, restrictions, IID_IRowset, 0, nullptr, &rowset), E_FAIL);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "InProcessProvider.h"
+#include "in_process_fixture.h"
 #include "OleDbDatasourceFactory.h"
 #include "OleDbSession.h"
 #include "ZIBCommand.h"

@@ -8,7 +8,7 @@
 
 #include "IBDatabase.h"
 #include "IBTransaction.h"
-#include "InProcessProvider.h"
+#include "in_process_fixture.h"
 #include "windows.h"
 #include "zibtext.h"
 
@@ -47,7 +47,7 @@ bool Active(ITransactionLocal* session) {
   return result == S_OK;
 }
 
-class ConsumerTransactions : public InProcessTest {
+class ConsumerTransactionsTest : public InProcessTest {
  protected:
   static void SetUpTestSuite() {
     InProcessTest::SetUpTestSuite();
@@ -72,9 +72,9 @@ class ConsumerTransactions : public InProcessTest {
   static std::unique_ptr<TestDatabase> db;
 };
 
-std::unique_ptr<TestDatabase> ConsumerTransactions::db;
+std::unique_ptr<TestDatabase> ConsumerTransactionsTest::db;
 
-TEST_F(ConsumerTransactions, EveryEndNotAskedToCommitRollsBack) {
+TEST_F(ConsumerTransactionsTest, EveryEndNotAskedToCommitRollsBack) {
   struct Case {
     const char* Name;
     bool ConsumerStarted;  // false: the transaction is started as a statement starts its own
@@ -154,7 +154,7 @@ TEST_F(ConsumerTransactions, EveryEndNotAskedToCommitRollsBack) {
 
 // After a consumer's transaction ended, the data source's transaction is the
 // statements' own again: its forced end commits.
-TEST_F(ConsumerTransactions, AfterTheConsumersTransactionTheDefaultEndIsCommitAgain) {
+TEST_F(ConsumerTransactionsTest, AfterTheConsumersTransactionTheDefaultEndIsCommitAgain) {
   struct Case {
     const char* Name;
     std::function<void(Consumer&)> End;

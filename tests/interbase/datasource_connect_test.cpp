@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ConnectionFixture.h"
+#include "connection_fixture.h"
 #include "zibtext.h"
 
 namespace {
 
 using zib::test::TestDatabase;
 
-class EmbeddedConnection : public ConnectionTest {
+class EmbeddedConnectionTest : public ConnectionTest {
  protected:
   static void SetUpTestSuite() {
     ConnectionTest::SetUpTestSuite();
@@ -27,9 +27,9 @@ class EmbeddedConnection : public ConnectionTest {
   static std::unique_ptr<TestDatabase> db;
 };
 
-std::unique_ptr<TestDatabase> EmbeddedConnection::db;
+std::unique_ptr<TestDatabase> EmbeddedConnectionTest::db;
 
-TEST_F(EmbeddedConnection, DefaultsConnectAndOneConnectionLivesUntilUninitialize) {
+TEST_F(EmbeddedConnectionTest, DefaultsConnectAndOneConnectionLivesUntilUninitialize) {
   Ptr<IDBInitialize> datasource;
   Connect({{DBPROP_INIT_DATASOURCE, Path()}}, datasource);
   std::vector<SeenAttachment> seen = Attachments(*db);
@@ -60,7 +60,7 @@ TEST_F(EmbeddedConnection, DefaultsConnectAndOneConnectionLivesUntilUninitialize
   EXPECT_TRUE(Attachments(*db).empty()) << "releasing an initialised data source closes its connection";
 }
 
-TEST_F(EmbeddedConnection, PropertiesBecomeTheConnectionTheServerSees) {
+TEST_F(EmbeddedConnectionTest, PropertiesBecomeTheConnectionTheServerSees) {
   struct Case {
     const char* Name;
     std::vector<InitProperty> Properties;
@@ -88,7 +88,7 @@ TEST_F(EmbeddedConnection, PropertiesBecomeTheConnectionTheServerSees) {
   }
 }
 
-TEST_F(EmbeddedConnection, RefusedConnectionsLeaveNothingBehindAndCanBeRetried) {
+TEST_F(EmbeddedConnectionTest, RefusedConnectionsLeaveNothingBehindAndCanBeRetried) {
   const HRESULT Refused = static_cast<HRESULT>(0xFFFFFFFF);
   struct Case {
     const char* Name;
@@ -151,7 +151,7 @@ TEST_F(EmbeddedConnection, RefusedConnectionsLeaveNothingBehindAndCanBeRetried) 
 namespace {
 
 // The server's own account of itself, after Initialize.
-TEST_F(EmbeddedConnection, DataSourceInformationComesFromTheServer) {
+TEST_F(EmbeddedConnectionTest, DataSourceInformationComesFromTheServer) {
   auto readOnly = TestDatabase::CreateEmbedded("create table t (i int);");
   ASSERT_EQ(std::system(("gfix -mode read_only '" + readOnly.Path() + "' >/dev/null 2>&1").c_str()), 0);
   struct Case {
@@ -183,7 +183,7 @@ TEST_F(EmbeddedConnection, DataSourceInformationComesFromTheServer) {
 
 // A user name outside ASCII reaches the server as written, whatever the
 // process locale (this process keeps the C locale). Paths: names_test.cpp.
-TEST_F(EmbeddedConnection, UserNameOutsideAsciiIsSentAsWritten) {
+TEST_F(EmbeddedConnectionTest, UserNameOutsideAsciiIsSentAsWritten) {
   Ptr<IDBInitialize> datasource;
   Connect({{DBPROP_INIT_DATASOURCE, Path()}, {DBPROP_AUTH_USERID, u"joão"}}, datasource);
   std::vector<SeenAttachment> seen = Attachments(*db);

@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ConnectionFixture.h"
+#include "connection_fixture.h"
 #include "zibtext.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class AccentedPath : public ConnectionTest {
+class AccentedPathTest : public ConnectionTest {
  protected:
   void SetUp() override {
     ConnectionTest::SetUp();
@@ -33,7 +33,7 @@ class AccentedPath : public ConnectionTest {
   fs::path folder;
 };
 
-TEST_F(AccentedPath, OpensTheFileItNames) {
+TEST_F(AccentedPathTest, OpensTheFileItNames) {
   struct Case {
     const char* Name;
     std::vector<InitProperty> Properties;

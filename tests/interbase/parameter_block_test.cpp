@@ -1,8 +1,8 @@
 // The database parameter block a data source sends, byte for byte, captured
 // through the tests' fake client library (loaded in place of the real one by
 // the data sources made in this process).
-#include "FakeClient.h"
-#include "InProcessProvider.h"
+#include "fake_client.h"
+#include "in_process_fixture.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ std::string Item(int code, const std::string& value) {
   return Bytes({code, static_cast<int>(value.size())}) + value;
 }
 
-class ParameterBlock : public InProcessTest {
+class ParameterBlockTest : public InProcessTest {
  protected:
   void SetUp() override {
     InProcessTest::SetUp();
@@ -30,7 +30,7 @@ class ParameterBlock : public InProcessTest {
   FakeClient fake;
 };
 
-TEST_F(ParameterBlock, DefaultsAndOptionalPropertiesAsTheLibraryReceivesThem) {
+TEST_F(ParameterBlockTest, DefaultsAndOptionalPropertiesAsTheLibraryReceivesThem) {
   const std::string version = Bytes({isc_dpb_version1});
   const std::string defaults = Item(isc_dpb_user_name, "SYSDBA") + Item(isc_dpb_password, "quillstem");
   const std::string utf8Names = Bytes({isc_dpb_utf8_filename, 1, 0});

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ConnectionFixture.h"
+#include "connection_fixture.h"
 #include "TestServer.h"
 #include "zibtext.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 using zib::test::TestDatabase;
 
-class ServerConnection : public ConnectionTest {
+class ServerConnectionTest : public ConnectionTest {
  protected:
   void SetUp() override {
     ConnectionTest::SetUp();
@@ -32,7 +32,7 @@ class ServerConnection : public ConnectionTest {
   std::unique_ptr<TestDatabase> db;
 };
 
-TEST_F(ServerConnection, LowerCaseUserConnectsThroughTheServer) {
+TEST_F(ServerConnectionTest, LowerCaseUserConnectsThroughTheServer) {
   Ptr<IDBInitialize> datasource;
   Connect(Properties(u"sysdba", u"quillstem"), datasource);
   std::vector<SeenAttachment> seen = Attachments(*db);
@@ -43,7 +43,7 @@ TEST_F(ServerConnection, LowerCaseUserConnectsThroughTheServer) {
   EXPECT_TRUE(Attachments(*db).empty());
 }
 
-TEST_F(ServerConnection, RefusedLoginsAreAuthenticationFailures) {
+TEST_F(ServerConnectionTest, RefusedLoginsAreAuthenticationFailures) {
   struct Case {
     const char* Name;
     const char16_t* User;
@@ -70,7 +70,7 @@ TEST_F(ServerConnection, RefusedLoginsAreAuthenticationFailures) {
 
 // The password goes as UTF-8 bytes whatever the process locale (this one
 // keeps the C locale), so the server's check of them passes.
-TEST_F(ServerConnection, PasswordOutsideAsciiLogsIn) {
+TEST_F(ServerConnectionTest, PasswordOutsideAsciiLogsIn) {
   const std::string user = "ZIB_ACCENT_" + std::to_string(getpid());
   // isql in UTF-8, so that the server stores the password's UTF-8 bytes.
   auto isql = [&](const std::string& statement) {

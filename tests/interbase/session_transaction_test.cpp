@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ConnectionFixture.h"
+#include "connection_fixture.h"
 #include "zibtext.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using zib::test::TestDatabase;
 using Clock = std::chrono::steady_clock;
 
-class SessionTransactions : public ConnectionTest {
+class SessionTransactionsTest : public ConnectionTest {
  protected:
   static void SetUpTestSuite() {
     ConnectionTest::SetUpTestSuite();
@@ -51,9 +51,9 @@ class SessionTransactions : public ConnectionTest {
   Ptr<ITransactionLocal> session;
 };
 
-std::unique_ptr<TestDatabase> SessionTransactions::db;
+std::unique_ptr<TestDatabase> SessionTransactionsTest::db;
 
-TEST_F(SessionTransactions, IsolationLevelsReachTheServerAndAreReportedBack) {
+TEST_F(SessionTransactionsTest, IsolationLevelsReachTheServerAndAreReportedBack) {
   struct Case {
     const char* Name;
     ISOLEVEL Level;
@@ -98,7 +98,7 @@ TEST_F(SessionTransactions, IsolationLevelsReachTheServerAndAreReportedBack) {
   }
 }
 
-TEST_F(SessionTransactions, CommitAndAbortFollowTheirFlags) {
+TEST_F(SessionTransactionsTest, CommitAndAbortFollowTheirFlags) {
   Ptr<ITransaction> transaction;
   ASSERT_EQ(session->QueryInterface(IID_ITransaction, transaction.OutVoid()), S_OK);
   struct Step {
@@ -158,7 +158,7 @@ TEST_F(SessionTransactions, CommitAndAbortFollowTheirFlags) {
   EXPECT_EQ(session->GetTransactionInfo(nullptr), E_INVALIDARG);
 }
 
-TEST_F(SessionTransactions, ASessionKeepsItsDataSourceConnectedUntilItIsReleased) {
+TEST_F(SessionTransactionsTest, ASessionKeepsItsDataSourceConnectedUntilItIsReleased) {
   datasource.Reset();
   ASSERT_EQ(session->StartTransaction(ISOLATIONLEVEL_READCOMMITTED, 0, nullptr, nullptr), S_OK)
       << TakeErrorDescription();
@@ -185,7 +185,7 @@ bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limi
   return Done();
 }
 
-TEST_F(SessionTransactions, IdleTimeoutThroughTheOptionsObjectEndsTheTransaction) {
+TEST_F(SessionTransactionsTest, IdleTimeoutThroughTheOptionsObjectEndsTheTransaction) {
   EXPECT_EQ(session->GetOptionsObject(nullptr), E_INVALIDARG);
   Ptr<ITransactionOptions> options;
   ASSERT_EQ(session->GetOptionsObject(options.Out()), S_OK);

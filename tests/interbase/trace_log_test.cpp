@@ -68,7 +68,7 @@ int RunChild(std::vector<std::string> args, std::string extraEnvironment = {}) {
   return WEXITSTATUS(status);
 }
 
-class TraceLogFile : public ::testing::Test {
+class TraceLogFileTest : public ::testing::Test {
  protected:
   void TearDown() override {
     rmdir(TraceLogFileName);  // left by a failed folder case
@@ -88,7 +88,7 @@ int LeftoverTempFiles() {
   return count;
 }
 
-TEST_F(TraceLogFile, UnloadReplacesTheFileWithAPrivateOne) {
+TEST_F(TraceLogFileTest, UnloadReplacesTheFileWithAPrivateOne) {
   WriteText(TraceLogFileName, "an earlier log\r\n", 0644);
   ASSERT_EQ(RunChild({"module", ZIB_PROVIDER_MODULE}), 0);
   EXPECT_EQ(Mode(TraceLogFileName), 0600);
@@ -96,7 +96,7 @@ TEST_F(TraceLogFile, UnloadReplacesTheFileWithAPrivateOne) {
   EXPECT_EQ(LeftoverTempFiles(), 0);
 }
 
-TEST_F(TraceLogFile, UnloadSkipsALogItCannotWriteQuietly) {
+TEST_F(TraceLogFileTest, UnloadSkipsALogItCannotWriteQuietly) {
   unlink(TraceLogFileName);
   ASSERT_EQ(mkdir(TraceLogFileName, 0700), 0);
   EXPECT_EQ(RunChild({"module", ZIB_PROVIDER_MODULE}), 0);
@@ -106,7 +106,7 @@ TEST_F(TraceLogFile, UnloadSkipsALogItCannotWriteQuietly) {
 
 // Test programs that save and put back the machine's file take turns: one
 // that saved it while another's child was writing it would put that back.
-TEST_F(TraceLogFile, AnotherProgramWaitsForItsTurnAtTheFile) {
+TEST_F(TraceLogFileTest, AnotherProgramWaitsForItsTurnAtTheFile) {
   pid_t child = fork();
   if (child == 0) {
     alarm(1);
@@ -120,7 +120,7 @@ TEST_F(TraceLogFile, AnotherProgramWaitsForItsTurnAtTheFile) {
 
 // The machine's file may be a link: the tests and the module replace the
 // name, never write through it, and the link is put back afterwards.
-TEST_F(TraceLogFile, ALinkOfThatNameIsPutBackAndNeverWrittenThrough) {
+TEST_F(TraceLogFileTest, ALinkOfThatNameIsPutBackAndNeverWrittenThrough) {
   fs::path folder = fs::temp_directory_path() / ("zib-tracelink-" + std::to_string(getpid()));
   fs::create_directories(folder);
   const std::string target = folder / "elsewhere";
@@ -143,7 +143,7 @@ TEST_F(TraceLogFile, ALinkOfThatNameIsPutBackAndNeverWrittenThrough) {
 
 // The tests' fake client library stands in for the real one, which never
 // leaves the process once loaded: whether the unload frees it shows.
-TEST_F(TraceLogFile, UnloadAfterAConnectionFreesTheClientLibrary) {
+TEST_F(TraceLogFileTest, UnloadAfterAConnectionFreesTheClientLibrary) {
   unlink(TraceLogFileName);
   fs::path folder = fs::temp_directory_path() / ("zib-fakeclient-" + std::to_string(getpid()));
   fs::create_directories(folder);
@@ -154,7 +154,7 @@ TEST_F(TraceLogFile, UnloadAfterAConnectionFreesTheClientLibrary) {
   fs::remove_all(folder);
 }
 
-TEST_F(TraceLogFile, LinesArriveInTheOrderWritten) {
+TEST_F(TraceLogFileTest, LinesArriveInTheOrderWritten) {
   unlink(TraceLogFileName);
   ASSERT_EQ(RunChild({"lines", "TZIBData.Open = SELECT * FROM COUNTRY",
                       "Pós TZIBCommand.SetCommandText = select 1 from rdb$database",
@@ -167,7 +167,7 @@ TEST_F(TraceLogFile, LinesArriveInTheOrderWritten) {
             "Pré TZIBCommand.ExecuteCommand = select 1 from rdb$database\r\n");
 }
 
-TEST(TraceLogSave, ReplacesWhatHasTheNameAndSkipsWhatCannotBeWritten) {
+TEST(TraceLogSaveTest, ReplacesWhatHasTheNameAndSkipsWhatCannotBeWritten) {
   fs::path folder = fs::temp_directory_path() / ("zib-tracelog-" + std::to_string(getpid()));
   fs::create_directories(folder);
   const std::string log = folder / "ZIBProvi.log";

@@ -12,7 +12,7 @@ ULONG StoredPrefix(BSTR b) {
   return length;
 }
 
-TEST(Bstr, LengthsPrefixAndTerminator) {
+TEST(BstrTest, LengthsPrefixAndTerminator) {
   struct Case {
     const char* name;
     const char* bytes;  // nullptr: allocate without a source
@@ -47,7 +47,7 @@ TEST(Bstr, LengthsPrefixAndTerminator) {
   }
 }
 
-TEST(Bstr, AllocFromWideText) {
+TEST(BstrTest, AllocFromWideText) {
   BSTR b = SysAllocString(u"Olá");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(SysStringLen(b), 3u);
@@ -69,7 +69,7 @@ TEST(Bstr, AllocFromWideText) {
   SysFreeString(b);
 }
 
-TEST(Bstr, NullArguments) {
+TEST(BstrTest, NullArguments) {
   EXPECT_EQ(SysAllocString(nullptr), nullptr);
   EXPECT_EQ(SysStringLen(nullptr), 0u);
   EXPECT_EQ(SysStringByteLen(nullptr), 0u);
@@ -80,7 +80,7 @@ TEST(Bstr, NullArguments) {
   EXPECT_EQ(SysAllocStringLen(nullptr, 0x80000000u), nullptr);
 }
 
-TEST(Bstr, Reallocation) {
+TEST(BstrTest, Reallocation) {
   BSTR b = SysAllocString(u"short");
   ASSERT_TRUE(SysReAllocString(&b, u"a longer text"));
   EXPECT_EQ(std::u16string_view(b, SysStringLen(b)), u"a longer text");

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(VarCmp, Table) {
+TEST(VarCmpTest, Table) {
   struct Case {
     const char* name;
     Var left;

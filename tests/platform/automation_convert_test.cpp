@@ -34,7 +34,7 @@ void RunCases(const std::vector<Case>& cases) {
 }
 
 // Every pair of numeric kinds (and text) carries the value 1 across unchanged.
-TEST(VariantChangeType, EveryNumericPairKeepsTheValue) {
+TEST(VariantChangeTypeTest, EveryNumericPairKeepsTheValue) {
   const Var sources[] = {I1(1), I2(1), I4(1), I8(1), UI1(1), UI2(1), UI4(1), UI8(1), Int(1), UInt(1),
                          R4(1), R8(1), Cy(10000), Date(1), Dec(10, 1), Str(u"1")};
   const VARTYPE targets[] = {VT_I1, VT_I2, VT_I4, VT_I8, VT_UI1, VT_UI2, VT_UI4, VT_UI8, VT_INT,
@@ -59,7 +59,7 @@ TEST(VariantChangeType, EveryNumericPairKeepsTheValue) {
 
 // Whatever the pair, the result is one of the published codes and a success
 // yields exactly the asked kind.
-TEST(VariantChangeType, AnyPairGivesAPublishedResult) {
+TEST(VariantChangeTypeTest, AnyPairGivesAPublishedResult) {
   CountingUnknown object;
   Var unknown;
   unknown.v.vt = VT_UNKNOWN;
@@ -92,7 +92,7 @@ TEST(VariantChangeType, AnyPairGivesAPublishedResult) {
   EXPECT_EQ(object.references, 2u);
 }
 
-TEST(VariantChangeType, IntegerRanges) {
+TEST(VariantChangeTypeTest, IntegerRanges) {
   RunCases({
       {"I4 127 -> I1", I4(127), VT_I1, S_OK, I1(127)},
       {"I4 128 -> I1", I4(128), VT_I1, DISP_E_OVERFLOW, {}},
@@ -117,7 +117,7 @@ TEST(VariantChangeType, IntegerRanges) {
   });
 }
 
-TEST(VariantChangeType, FloatingToIntegerRoundsHalfToEven) {
+TEST(VariantChangeTypeTest, FloatingToIntegerRoundsHalfToEven) {
   RunCases({
       {"0.5", R8(0.5), VT_I4, S_OK, I4(0)},
       {"1.5", R8(1.5), VT_I4, S_OK, I4(2)},
@@ -139,7 +139,7 @@ TEST(VariantChangeType, FloatingToIntegerRoundsHalfToEven) {
   });
 }
 
-TEST(VariantChangeType, FloatingKinds) {
+TEST(VariantChangeTypeTest, FloatingKinds) {
   RunCases({
       {"1e300 -> R4", R8(1e300), VT_R4, DISP_E_OVERFLOW, {}},
       {"-1e300 -> R4", R8(-1e300), VT_R4, DISP_E_OVERFLOW, {}},
@@ -156,7 +156,7 @@ TEST(VariantChangeType, FloatingKinds) {
   });
 }
 
-TEST(VariantChangeType, Currency) {
+TEST(VariantChangeTypeTest, Currency) {
   RunCases({
       {"R8 1.23456", R8(1.23456), VT_CY, S_OK, Cy(12346)},
       {"R8 1.00005 ties to even", R8(1.00005), VT_CY, S_OK, Cy(10000)},
@@ -176,7 +176,7 @@ TEST(VariantChangeType, Currency) {
   });
 }
 
-TEST(VariantChangeType, Decimal) {
+TEST(VariantChangeTypeTest, Decimal) {
   RunCases({
       {"BSTR max", Str(u"79228162514264337593543950335"), VT_DECIMAL, S_OK, Dec(UINT64_MAX, 0, false, 0xFFFFFFFFu)},
       {"BSTR max + 1", Str(u"79228162514264337593543950336"), VT_DECIMAL, DISP_E_OVERFLOW, {}},
@@ -204,7 +204,7 @@ TEST(VariantChangeType, Decimal) {
   });
 }
 
-TEST(VariantChangeType, Boolean) {
+TEST(VariantChangeTypeTest, Boolean) {
   RunCases({
       {"true -> I2", Bool(true), VT_I2, S_OK, I2(-1)},
       {"true -> I4", Bool(true), VT_I4, S_OK, I4(-1)},
@@ -227,7 +227,7 @@ TEST(VariantChangeType, Boolean) {
   });
 }
 
-TEST(VariantChangeType, TextToNumbers) {
+TEST(VariantChangeTypeTest, TextToNumbers) {
   RunCases({
       {"12x", Str(u"12x"), VT_I4, DISP_E_TYPEMISMATCH, {}},
       {"empty text", Str(u""), VT_I4, DISP_E_TYPEMISMATCH, {}},
@@ -257,7 +257,7 @@ TEST(VariantChangeType, TextToNumbers) {
   });
 }
 
-TEST(VariantChangeType, NumbersToText) {
+TEST(VariantChangeTypeTest, NumbersToText) {
   RunCases({
       {"I4", I4(-42), VT_BSTR, S_OK, Str(u"-42")},
       {"UI8 max", UI8(UINT64_MAX), VT_BSTR, S_OK, Str(u"18446744073709551615")},
@@ -275,7 +275,7 @@ TEST(VariantChangeType, NumbersToText) {
   });
 }
 
-TEST(VariantChangeType, DatesAndText) {
+TEST(VariantChangeTypeTest, DatesAndText) {
   RunCases({
       {"date and time", Date(45000.5), VT_BSTR, S_OK, Str(u"2023-03-15 12:00:00")},
       {"date only", Date(45000), VT_BSTR, S_OK, Str(u"2023-03-15")},
@@ -312,7 +312,7 @@ TEST(VariantChangeType, DatesAndText) {
   });
 }
 
-TEST(VariantChangeType, EmptyNullAndOtherKinds) {
+TEST(VariantChangeTypeTest, EmptyNullAndOtherKinds) {
   Var unknown;
   CountingUnknown object;
   unknown.v.vt = VT_UNKNOWN;
@@ -345,7 +345,7 @@ TEST(VariantChangeType, EmptyNullAndOtherKinds) {
   EXPECT_EQ(object.references, 2u);
 }
 
-TEST(VariantChangeType, ReferencesInPlaceAndFailures) {
+TEST(VariantChangeTypeTest, ReferencesInPlaceAndFailures) {
   LONG number = 7;
   VARIANT byRef;
   VariantInit(&byRef);

@@ -2,7 +2,7 @@
 
 namespace {
 
-TEST(SafeArray, ElementSizesAndKinds) {
+TEST(SafeArrayTest, ElementSizesAndKinds) {
   struct Case {
     VARTYPE vt;
     UINT size;
@@ -33,7 +33,7 @@ TEST(SafeArray, ElementSizesAndKinds) {
   }
 }
 
-TEST(SafeArray, VectorOfVariantsRoundTrip) {
+TEST(SafeArrayTest, VectorOfVariantsRoundTrip) {
   SAFEARRAY* psa = SafeArrayCreateVector(VT_VARIANT, 1, 3);
   ASSERT_NE(psa, nullptr);
   LONG bound = 0;
@@ -92,7 +92,7 @@ TEST(SafeArray, VectorOfVariantsRoundTrip) {
   EXPECT_EQ(VariantChangeType(&converted.v, &holder.v, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
 }
 
-TEST(SafeArray, VectorOfStrings) {
+TEST(SafeArrayTest, VectorOfStrings) {
   SAFEARRAY* psa = SafeArrayCreateVector(VT_BSTR, 0, 2);
   ASSERT_NE(psa, nullptr);
   BSTR text = SysAllocString(u"abc");
@@ -114,7 +114,7 @@ TEST(SafeArray, VectorOfStrings) {
   EXPECT_EQ(SafeArrayDestroy(psa), S_OK);
 }
 
-TEST(SafeArray, InterfacesAreCounted) {
+TEST(SafeArrayTest, InterfacesAreCounted) {
   CountingUnknown object;
   SAFEARRAY* psa = SafeArrayCreateVector(VT_UNKNOWN, 0, 1);
   LONG i = 0;
@@ -133,7 +133,7 @@ TEST(SafeArray, InterfacesAreCounted) {
   EXPECT_EQ(object.references, 1u);
 }
 
-TEST(SafeArray, ScalarsLocksAndData) {
+TEST(SafeArrayTest, ScalarsLocksAndData) {
   SAFEARRAY* psa = SafeArrayCreateVector(VT_I4, -2, 4);
   ASSERT_NE(psa, nullptr);
   for (LONG i = -2; i <= 1; ++i) {
@@ -155,7 +155,7 @@ TEST(SafeArray, ScalarsLocksAndData) {
   EXPECT_EQ(VariantClear(&holder.v), S_OK);
 }
 
-TEST(SafeArray, TwoDimensionsFirstIndexVariesFastest) {
+TEST(SafeArrayTest, TwoDimensionsFirstIndexVariesFastest) {
   SAFEARRAYBOUND bounds[] = {{2, 0}, {3, 1}};
   SAFEARRAY* psa = SafeArrayCreate(VT_I2, 2, bounds);
   ASSERT_NE(psa, nullptr);
@@ -179,7 +179,7 @@ TEST(SafeArray, TwoDimensionsFirstIndexVariesFastest) {
   EXPECT_EQ(SafeArrayDestroy(psa), S_OK);
 }
 
-TEST(SafeArray, BadIndicesAndArguments) {
+TEST(SafeArrayTest, BadIndicesAndArguments) {
   SAFEARRAY* psa = SafeArrayCreateVector(VT_VARIANT, 1, 2);
   ASSERT_NE(psa, nullptr);
   Var value = I4(1);
@@ -230,7 +230,7 @@ TEST(SafeArray, BadIndicesAndArguments) {
 
 // Every index of an array is a LONG, so an upper bound past the LONG range
 // cannot be created; the bounds of one that can are reported as they are.
-TEST(SafeArray, UpperBoundStaysInTheLongRange) {
+TEST(SafeArrayTest, UpperBoundStaysInTheLongRange) {
   struct Case {
     LONG lower;
     ULONG count;

@@ -2,7 +2,7 @@
 
 namespace {
 
-TEST(Variant, ClearReleasesAndRejectsBadKinds) {
+TEST(VariantTest, ClearReleasesAndRejectsBadKinds) {
   CountingUnknown object;
   VARIANT v;
   VariantInit(&v);
@@ -43,7 +43,7 @@ TEST(Variant, ClearReleasesAndRejectsBadKinds) {
   EXPECT_EQ(Text(text.v), u"owned elsewhere");
 }
 
-TEST(Variant, CopyIsDeepForValuesAndShallowForReferences) {
+TEST(VariantTest, CopyIsDeepForValuesAndShallowForReferences) {
   Var source = Str(std::u16string_view(u"a\0b", 3));
   Var dest = Str(u"old value, released by the copy");
   ASSERT_EQ(VariantCopy(&dest.v, &source.v), S_OK);
@@ -84,7 +84,7 @@ TEST(Variant, CopyIsDeepForValuesAndShallowForReferences) {
   EXPECT_EQ(VariantCopy(&kept.v, nullptr), E_INVALIDARG);
 }
 
-TEST(Variant, CopyIndFollowsReferences) {
+TEST(VariantTest, CopyIndFollowsReferences) {
   LONG number = 3;
   VARIANT ref;
   VariantInit(&ref);

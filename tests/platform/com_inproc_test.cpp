@@ -64,7 +64,7 @@ struct DummyOuter : IUnknown {
   STDMETHODIMP_(ULONG) Release() override { return 1; }
 };
 
-class InprocServer : public ::testing::Test {
+class InprocServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
@@ -74,7 +74,7 @@ class InprocServer : public ::testing::Test {
   PrivateRegistry registry_;
 };
 
-TEST_F(InprocServer, CreatedByProgIdReportsErrorObjectAcrossTheModule) {
+TEST_F(InprocServerTest, CreatedByProgIdReportsErrorObjectAcrossTheModule) {
   CLSID clsid{};
   ASSERT_EQ(CLSIDFromProgID(kZibTestWidgetProgID, &clsid), S_OK);
   EXPECT_EQ(clsid, CLSID_ZibTestWidget);
@@ -133,7 +133,7 @@ TEST_F(InprocServer, CreatedByProgIdReportsErrorObjectAcrossTheModule) {
   EXPECT_NE(stillLoaded, nullptr);
 }
 
-TEST_F(InprocServer, CreationErrors) {
+TEST_F(InprocServerTest, CreationErrors) {
   SetDefault(ClassKey(CLSID_MissingModule) + u"\\InprocServer32",
              Wide((registry_.dir() / "gone" / "libmissing.so").string()));
   SetDefault(ClassKey(CLSID_NoEntryModule) + u"\\InprocServer32", Wide(ZIB_TEST_NOENTRY));
@@ -175,7 +175,7 @@ TEST_F(InprocServer, CreationErrors) {
             E_INVALIDARG);
 }
 
-TEST_F(InprocServer, ExpandableModulePathIsExpanded) {
+TEST_F(InprocServerTest, ExpandableModulePathIsExpanded) {
   std::string server = ZIB_TEST_SERVER;
   size_t slash = server.rfind('/');
   ASSERT_EQ(setenv("ZIB_TEST_MODULE_DIR", server.substr(0, slash).c_str(), 1), 0);
@@ -196,7 +196,7 @@ TEST_F(InprocServer, ExpandableModulePathIsExpanded) {
   unsetenv("ZIB_TEST_MODULE_DIR");
 }
 
-TEST_F(InprocServer, ProgIdErrors) {
+TEST_F(InprocServerTest, ProgIdErrors) {
   SetDefault(u"ZibTest.BadClsid\\CLSID", u"{not a class id}");
   CLSID clsid = CLSID_ZibTestWidget;
   EXPECT_EQ(CLSIDFromProgID(u"ZibTest.Nobody", &clsid), CO_E_CLASSSTRING);
@@ -212,7 +212,7 @@ TEST_F(InprocServer, ProgIdErrors) {
   EXPECT_EQ(ProgIDFromCLSID(CLSID_Unregistered, nullptr), E_INVALIDARG);
 }
 
-TEST_F(InprocServer, UnregisteredServerIsGone) {
+TEST_F(InprocServerTest, UnregisteredServerIsGone) {
   ASSERT_EQ(CallModuleEntry("DllUnregisterServer"), S_OK);
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(kZibTestWidgetProgID, &clsid), CO_E_CLASSSTRING);
@@ -221,7 +221,7 @@ TEST_F(InprocServer, UnregisteredServerIsGone) {
             REGDB_E_CLASSNOTREG);
 }
 
-TEST_F(InprocServer, DamagedRegistryIsReported) {
+TEST_F(InprocServerTest, DamagedRegistryIsReported) {
   registry_.Write("ZIB registry 1\nkey \"HKEY_CLASSES_ROOT\" \"A\"\n");  // no end line
   void* object = nullptr;
   EXPECT_EQ(CoCreateInstance(CLSID_ZibTestWidget, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
@@ -232,7 +232,7 @@ TEST_F(InprocServer, DamagedRegistryIsReported) {
 
 // Built-in classes come from the runtime itself: no registry entry is read,
 // so an empty registry stays empty (no file is written).
-TEST(BuiltinClass, CreatedWithoutTheRegistry) {
+TEST(BuiltinClassTest, CreatedWithoutTheRegistry) {
   PrivateRegistry registry;
   ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
   IUnknown* library = nullptr;
@@ -259,7 +259,7 @@ TEST(BuiltinClass, CreatedWithoutTheRegistry) {
 
 // As on the platform: a thread gets objects only while it has the runtime
 // initialised, whatever the class.
-TEST(BuiltinClass, NoObjectsBeforeTheThreadInitialisesTheRuntime) {
+TEST(BuiltinClassTest, NoObjectsBeforeTheThreadInitialisesTheRuntime) {
   PrivateRegistry registry;
   auto create = [] {
     IUnknown* object = reinterpret_cast<IUnknown*>(1);

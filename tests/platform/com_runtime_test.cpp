@@ -14,7 +14,7 @@ namespace {
 
 DEFINE_GUID(kSampleGuid, 0x0C733A8D, 0x2A1C, 0x11CE, 0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D);
 
-TEST(GuidText, ParsesRegistryFormOnly) {
+TEST(GuidTextTest, ParsesRegistryFormOnly) {
   struct Case {
     const char* label;
     const char16_t* text;
@@ -45,7 +45,7 @@ TEST(GuidText, ParsesRegistryFormOnly) {
   }
 }
 
-TEST(GuidText, NullArguments) {
+TEST(GuidTextTest, NullArguments) {
   CLSID clsid = kSampleGuid;
   EXPECT_EQ(CLSIDFromString(nullptr, &clsid), S_OK);
   EXPECT_EQ(clsid, GUID_NULL);
@@ -58,7 +58,7 @@ TEST(GuidText, NullArguments) {
   EXPECT_EQ(StringFromGUID2(kSampleGuid, nullptr, 39), 0);
 }
 
-TEST(GuidText, WritesUpperCaseWithBraces) {
+TEST(GuidTextTest, WritesUpperCaseWithBraces) {
   const GUID highBits = {0xFEDCBA98, 0x8000, 0xFFFF, {0x80, 0x01, 0xFF, 0x00, 0x7F, 0x10, 0xAB, 0xCD}};
   struct Case {
     const GUID& guid;
@@ -87,7 +87,7 @@ TEST(GuidText, WritesUpperCaseWithBraces) {
   }
 }
 
-TEST(CoCreateGuid, RandomVersionFour) {
+TEST(CoCreateGuidTest, RandomVersionFour) {
   std::set<std::u16string> seen;
   for (int i = 0; i < 200; ++i) {
     GUID guid{};
@@ -102,7 +102,7 @@ TEST(CoCreateGuid, RandomVersionFour) {
   EXPECT_EQ(CoCreateGuid(nullptr), E_INVALIDARG);
 }
 
-TEST(TaskAllocator, AllocReallocFree) {
+TEST(TaskAllocatorTest, AllocReallocFree) {
   void* zero1 = CoTaskMemAlloc(0);
   void* zero2 = CoTaskMemAlloc(0);
   ASSERT_NE(zero1, nullptr);
@@ -127,7 +127,7 @@ void OnNewThread(Body body) {
   thread.join();
 }
 
-TEST(CoInitialize, CountsPerThreadAndRefusesAChangeOfModel) {
+TEST(CoInitializeTest, CountsPerThreadAndRefusesAChangeOfModel) {
   OnNewThread([] {
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
@@ -181,7 +181,7 @@ std::u16string TakeBstr(BSTR text) {
   return copy;
 }
 
-TEST(ErrorObject, CarriesWhatWasSet) {
+TEST(ErrorObjectTest, CarriesWhatWasSet) {
   ICreateErrorInfo* create = nullptr;
   ASSERT_EQ(CreateErrorInfo(&create), S_OK);
   IErrorInfo* info = nullptr;
@@ -225,7 +225,7 @@ TEST(ErrorObject, CarriesWhatWasSet) {
   EXPECT_EQ(CreateErrorInfo(nullptr), E_INVALIDARG);
 }
 
-TEST(ThreadErrorInfo, OnePerThreadTakenByTheRead) {
+TEST(ThreadErrorInfoTest, OnePerThreadTakenByTheRead) {
   std::atomic<int> released{0};
   auto* first = new CountedErrorInfo(released);
   auto* second = new CountedErrorInfo(released);
@@ -260,7 +260,7 @@ TEST(ThreadErrorInfo, OnePerThreadTakenByTheRead) {
   EXPECT_EQ(GetErrorInfo(0, nullptr), E_INVALIDARG);
 }
 
-TEST(ThreadErrorInfo, ReleasedWhenTheThreadEndsOrUninitialises) {
+TEST(ThreadErrorInfoTest, ReleasedWhenTheThreadEndsOrUninitialises) {
   std::atomic<int> released{0};
   OnNewThread([&] {
     auto* info = new CountedErrorInfo(released);

@@ -12,7 +12,7 @@
 
 using Lines = std::vector<std::string>;
 
-TEST(KernelDebug, ListenersReceiveEveryTextAsUtf8) {
+TEST(KernelDebugTest, ListenersReceiveEveryTextAsUtf8) {
   OutputDebugStringA("before anyone listens");  // goes nowhere
   zib::DebugCapture capture;
   OutputDebugStringA("Datasource QI Fail: {00000000-0000-0000-0000-000000000000}");
@@ -24,7 +24,7 @@ TEST(KernelDebug, ListenersReceiveEveryTextAsUtf8) {
                                     "Esta operação \U0001D11E", "bad \xEF\xBF\xBD byte"}));
 }
 
-TEST(KernelDebug, DetachedListenersHearNothingMore) {
+TEST(KernelDebugTest, DetachedListenersHearNothingMore) {
   auto outer = std::make_unique<zib::DebugCapture>();
   {
     zib::DebugCapture inner;
@@ -54,7 +54,7 @@ void CALLBACK DetachAll(void* context, const char*) {
 void CALLBACK Count(void* context, const char*) { ++*static_cast<int*>(context); }
 }  // namespace
 
-TEST(KernelDebug, ListenerMayDetachDuringDelivery) {
+TEST(KernelDebugTest, ListenerMayDetachDuringDelivery) {
   zib::DebugCapture capture;
   SelfDetaching state;
   int otherCalls = 0;
@@ -67,7 +67,7 @@ TEST(KernelDebug, ListenerMayDetachDuringDelivery) {
   EXPECT_EQ(capture.Lines(), (Lines{"first", "written from a listener", "second"}));
 }
 
-TEST(KernelDebug, TextFromManyThreadsIsAllDelivered) {
+TEST(KernelDebugTest, TextFromManyThreadsIsAllDelivered) {
   zib::DebugCapture capture;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)

@@ -41,7 +41,7 @@ class ScratchDir {
 
 }  // namespace
 
-TEST(KernelLibrary, LoadFailuresCarryThePlatformCodes) {
+TEST(KernelLibraryTest, LoadFailuresCarryThePlatformCodes) {
   ScratchDir dir;
   struct Case {
     std::string name;
@@ -69,7 +69,7 @@ TEST(KernelLibrary, LoadFailuresCarryThePlatformCodes) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-TEST(KernelLibrary, ClientLibraryLoadsAndResolvesItsOwnNamesOnly) {
+TEST(KernelLibraryTest, ClientLibraryLoadsAndResolvesItsOwnNamesOnly) {
   HMODULE client = LoadLibraryA("libfbclient.so.2");
   ASSERT_NE(client, nullptr) << GetLastError();
   EXPECT_NE(GetProcAddress(client, "isc_attach_database"), nullptr);
@@ -104,7 +104,7 @@ TEST(KernelLibrary, ClientLibraryLoadsAndResolvesItsOwnNamesOnly) {
   EXPECT_TRUE(FreeLibrary(client));
 }
 
-TEST(KernelLibrary, ResolvedFunctionIsCallable) {
+TEST(KernelLibraryTest, ResolvedFunctionIsCallable) {
   HMODULE math = LoadLibraryA("libm.so.6");
   ASSERT_NE(math, nullptr);
   // Through void*: FARPROC has the published signature, not the function's.
@@ -114,7 +114,7 @@ TEST(KernelLibrary, ResolvedFunctionIsCallable) {
   EXPECT_TRUE(FreeLibrary(math));
 }
 
-TEST(KernelLibrary, ModuleFoundFromAnAddressKnowsItsPath) {
+TEST(KernelLibraryTest, ModuleFoundFromAnAddressKnowsItsPath) {
   HMODULE platform = nullptr;
   ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                                  reinterpret_cast<LPCSTR>(&GetLastError), &platform));
@@ -138,7 +138,7 @@ TEST(KernelLibrary, ModuleFoundFromAnAddressKnowsItsPath) {
   EXPECT_EQ(FileName(nullptr), FileName(executable));
 }
 
-TEST(KernelLibrary, FileNameIsCutToTheBuffer) {
+TEST(KernelLibraryTest, FileNameIsCutToTheBuffer) {
   const std::string full = FileName(nullptr);
   ASSERT_GT(full.size(), 5u);
   char narrow[5] = {'x', 'x', 'x', 'x', 'x'};
@@ -153,7 +153,7 @@ TEST(KernelLibrary, FileNameIsCutToTheBuffer) {
   EXPECT_EQ(std::u16string(wide, length), std::u16string(full.begin(), full.end()));
 }
 
-TEST(KernelLibrary, UnknownHandlesAreRefused) {
+TEST(KernelLibraryTest, UnknownHandlesAreRefused) {
   int local = 0;
   const HMODULE bogus[] = {reinterpret_cast<HMODULE>(0x1234), reinterpret_cast<HMODULE>(&local),
                            reinterpret_cast<HMODULE>(reinterpret_cast<char*>(GetModuleHandleA(nullptr)) + 16)};
@@ -174,7 +174,7 @@ TEST(KernelLibrary, UnknownHandlesAreRefused) {
   EXPECT_EQ(out, nullptr);
 }
 
-TEST(KernelLibrary, ErrorCodesHaveTheirSystemTexts) {
+TEST(KernelLibraryTest, ErrorCodesHaveTheirSystemTexts) {
   struct Case {
     DWORD code;
     const char* text;

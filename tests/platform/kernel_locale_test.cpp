@@ -7,7 +7,7 @@
 #include "windows.h"
 #include "ziblocale.h"
 
-TEST(KernelLocale, SettingsAnsweredForTheDefaultLocales) {
+TEST(KernelLocaleTest, SettingsAnsweredForTheDefaultLocales) {
   struct Case {
     LCTYPE type;
     const char* value;
@@ -34,7 +34,7 @@ TEST(KernelLocale, SettingsAnsweredForTheDefaultLocales) {
   }
 }
 
-TEST(KernelLocale, RequestErrors) {
+TEST(KernelLocaleTest, RequestErrors) {
   char buffer[4];
   struct Case {
     const char* name;
@@ -58,7 +58,7 @@ TEST(KernelLocale, RequestErrors) {
   }
 }
 
-TEST(KernelLocale, NumericItemAsNumber) {
+TEST(KernelLocaleTest, NumericItemAsNumber) {
   WCHAR wide[2];
   ASSERT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER, wide, 2), 2);
   DWORD value = 0;
@@ -66,7 +66,7 @@ TEST(KernelLocale, NumericItemAsNumber) {
   EXPECT_EQ(value, 65001u);
 }
 
-TEST(KernelLocale, AccessorForTheConversionCode) {
+TEST(KernelLocaleTest, AccessorForTheConversionCode) {
   const zib::RegionalSettings& settings = zib::GetRegionalSettings();
   EXPECT_STREQ(settings.ShortDateFormat, "yyyy-mm-dd");
   EXPECT_STREQ(settings.LongTimeFormat, "hh:nn:ss");

@@ -28,7 +28,7 @@ std::string ToNarrow(UINT codePage, const std::u16string& text, DWORD flags = 0)
 
 }  // namespace
 
-TEST(KernelText, RoundTripsThroughEveryUtf8CodePage) {
+TEST(KernelTextTest, RoundTripsThroughEveryUtf8CodePage) {
   struct Case {
     const char* name;
     std::string narrow;
@@ -54,7 +54,7 @@ TEST(KernelText, RoundTripsThroughEveryUtf8CodePage) {
   EXPECT_EQ(GetACP(), 65001u);
 }
 
-TEST(KernelText, TerminatedInputCountsItsTerminator) {
+TEST(KernelTextTest, TerminatedInputCountsItsTerminator) {
   WCHAR wide[8];
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ação", -1, nullptr, 0), 5);
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ação", -1, wide, 8), 5);
@@ -65,7 +65,7 @@ TEST(KernelText, TerminatedInputCountsItsTerminator) {
   EXPECT_STREQ(narrow, "ação");
 }
 
-TEST(KernelText, ShortOutputFailsWithInsufficientBuffer) {
+TEST(KernelTextTest, ShortOutputFailsWithInsufficientBuffer) {
   WCHAR wide[2];
   SetLastError(0);
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", 3, wide, 2), 0);
@@ -80,7 +80,7 @@ TEST(KernelText, ShortOutputFailsWithInsufficientBuffer) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 
-TEST(KernelText, IllFormedUtf8IsReplacedOrRefused) {
+TEST(KernelTextTest, IllFormedUtf8IsReplacedOrRefused) {
   struct Case {
     const char* name;
     std::string input;
@@ -109,7 +109,7 @@ TEST(KernelText, IllFormedUtf8IsReplacedOrRefused) {
   }
 }
 
-TEST(KernelText, UnpairedSurrogatesAreReplacedOrRefused) {
+TEST(KernelTextTest, UnpairedSurrogatesAreReplacedOrRefused) {
   struct Case {
     const char* name;
     std::u16string input;
@@ -134,7 +134,7 @@ TEST(KernelText, UnpairedSurrogatesAreReplacedOrRefused) {
   }
 }
 
-TEST(KernelText, BadArgumentsAreRefused) {
+TEST(KernelTextTest, BadArgumentsAreRefused) {
   static WCHAR wide[4];
   static char narrow[4];
   static BOOL usedDefault;
@@ -171,7 +171,7 @@ TEST(KernelText, BadArgumentsAreRefused) {
   }
 }
 
-TEST(KernelText, LengthsOfTerminatedStrings) {
+TEST(KernelTextTest, LengthsOfTerminatedStrings) {
   EXPECT_EQ(zib::WideLength(nullptr), 0u);
   EXPECT_EQ(zib::WideLength(u"\U0001F600ab"), 4u);
   EXPECT_EQ(lstrlenW(u"ação"), 4);

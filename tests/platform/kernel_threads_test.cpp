@@ -14,7 +14,7 @@ void OnOtherThread(F f) {
 }
 }  // namespace
 
-TEST(KernelThreads, LastErrorAndIdAreThePerThread) {
+TEST(KernelThreadsTest, LastErrorAndIdAreThePerThread) {
   SetLastError(ERROR_MOD_NOT_FOUND);
   DWORD otherError = 1, otherId = 0;
   OnOtherThread([&] {
@@ -28,7 +28,7 @@ TEST(KernelThreads, LastErrorAndIdAreThePerThread) {
   EXPECT_EQ(GetCurrentThreadId(), GetCurrentThreadId());
 }
 
-TEST(KernelThreads, TlsSlotsHoldOneValuePerThread) {
+TEST(KernelThreadsTest, TlsSlotsHoldOneValuePerThread) {
   const DWORD slot = TlsAlloc();
   ASSERT_NE(slot, TLS_OUT_OF_INDEXES);
   int mine = 0, theirs = 0;
@@ -52,7 +52,7 @@ TEST(KernelThreads, TlsSlotsHoldOneValuePerThread) {
   EXPECT_TRUE(TlsFree(slot));
 }
 
-TEST(KernelThreads, ReusedTlsIndexStartsEmpty) {
+TEST(KernelThreadsTest, ReusedTlsIndexStartsEmpty) {
   const DWORD slot = TlsAlloc();
   int value = 0;
   ASSERT_TRUE(TlsSetValue(slot, &value));
@@ -67,7 +67,7 @@ TEST(KernelThreads, ReusedTlsIndexStartsEmpty) {
   for (DWORD index : taken) TlsFree(index);
 }
 
-TEST(KernelThreads, TlsRunsOutAndRefusesBadIndexes) {
+TEST(KernelThreadsTest, TlsRunsOutAndRefusesBadIndexes) {
   std::vector<DWORD> taken;
   for (DWORD index; (index = TlsAlloc()) != TLS_OUT_OF_INDEXES;) taken.push_back(index);
   EXPECT_GE(taken.size(), static_cast<size_t>(TLS_MINIMUM_AVAILABLE));
@@ -85,7 +85,7 @@ TEST(KernelThreads, TlsRunsOutAndRefusesBadIndexes) {
   }
 }
 
-TEST(KernelThreads, CriticalSectionIsReenteredByItsOwnerOnly) {
+TEST(KernelThreadsTest, CriticalSectionIsReenteredByItsOwnerOnly) {
   CRITICAL_SECTION section;
   InitializeCriticalSection(&section);
   EnterCriticalSection(&section);
@@ -114,7 +114,7 @@ TEST(KernelThreads, CriticalSectionIsReenteredByItsOwnerOnly) {
   DeleteCriticalSection(&section);
 }
 
-TEST(KernelThreads, CriticalSectionExcludesOtherThreads) {
+TEST(KernelThreadsTest, CriticalSectionExcludesOtherThreads) {
   CRITICAL_SECTION section;
   InitializeCriticalSection(&section);
   long counter = 0;  // plain on purpose: only the section protects it
@@ -134,7 +134,7 @@ TEST(KernelThreads, CriticalSectionExcludesOtherThreads) {
   DeleteCriticalSection(&section);
 }
 
-TEST(KernelThreads, TickCountsMoveForward) {
+TEST(KernelThreadsTest, TickCountsMoveForward) {
   const ULONGLONG before = GetTickCount64();
   Sleep(20);
   EXPECT_GE(GetTickCount64(), before + 20);

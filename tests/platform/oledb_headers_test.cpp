@@ -35,7 +35,7 @@ size_t SlotOf(Method method) {
   return (raw.ptr - 1) / sizeof(void*);
 }
 
-TEST(OleDbHeaders, PublishedGuids) {
+TEST(OleDbHeadersTest, PublishedGuids) {
   struct Case {
     const char* name;
     const GUID& guid;
@@ -68,7 +68,7 @@ TEST(OleDbHeaders, PublishedGuids) {
   }
 }
 
-TEST(OleDbHeaders, ColumnMetadataIds) {
+TEST(OleDbHeadersTest, ColumnMetadataIds) {
   struct Case {
     const char* name;
     const DBID& id;
@@ -92,7 +92,7 @@ TEST(OleDbHeaders, ColumnMetadataIds) {
   EXPECT_EQ(std::memcmp(&DB_NULLID, &zero, sizeof(DBID)), 0);
 }
 
-TEST(OleDbHeaders, PublishedValues) {
+TEST(OleDbHeadersTest, PublishedValues) {
   struct Case {
     const char* name;
     int64_t value;
@@ -149,7 +149,7 @@ static_assert(sizeof(CONNECTDATA) == 16);
 static_assert(sizeof(STATSTG) == 80);
 static_assert(sizeof(HROW) == 8 && sizeof(HACCESSOR) == 8 && sizeof(DBLENGTH) == 8 && sizeof(DBROWCOUNT) == 8);
 
-TEST(OleDbHeaders, VtableSlotsFollowPublishedOrder) {
+TEST(OleDbHeadersTest, VtableSlotsFollowPublishedOrder) {
   struct Case {
     const char* name;
     size_t slot;

@@ -118,7 +118,7 @@ std::vector<ValueCase> ValueCases() {
   };
 }
 
-TEST(Registry, ValuesSurviveAReload) {
+TEST(RegistryTest, ValuesSurviveAReload) {
   PrivateRegistry registry;
   const char16_t* keyPath = u"CLSID\\{00000000-0000-0000-0000-000000000001}\\Odd \"key\" ção";
   {
@@ -147,7 +147,7 @@ TEST(Registry, ValuesSurviveAReload) {
   }
 }
 
-TEST(Registry, FileHasTheDocumentedForm) {
+TEST(RegistryTest, FileHasTheDocumentedForm) {
   PrivateRegistry registry;
   Key key;
   ASSERT_EQ(CreateKey(u"ZibTest.Thing\\CLSID", key), ERROR_SUCCESS);
@@ -164,7 +164,7 @@ TEST(Registry, FileHasTheDocumentedForm) {
             "end\n");
 }
 
-TEST(Registry, NamesIgnoreCaseAndKeepTheirSpelling) {
+TEST(RegistryTest, NamesIgnoreCaseAndKeepTheirSpelling) {
   PrivateRegistry registry;
   Key created;
   DWORD disposition = 0;
@@ -193,7 +193,7 @@ TEST(Registry, NamesIgnoreCaseAndKeepTheirSpelling) {
   EXPECT_EQ(std::u16string(name, valueLength), u"Name");
 }
 
-TEST(Registry, QueryReportsSizesAndShortBuffers) {
+TEST(RegistryTest, QueryReportsSizesAndShortBuffers) {
   PrivateRegistry registry;
   Key key;
   ASSERT_EQ(CreateKey(u"Zib", key), ERROR_SUCCESS);
@@ -209,7 +209,7 @@ TEST(Registry, QueryReportsSizesAndShortBuffers) {
   EXPECT_EQ(RegQueryValueExW(key.get(), u"v", nullptr, &type, buffer, nullptr), ERROR_INVALID_PARAMETER);
 }
 
-TEST(Registry, DeletingKeysAndValues) {
+TEST(RegistryTest, DeletingKeysAndValues) {
   PrivateRegistry registry;
   Key child, parent;
   ASSERT_EQ(CreateKey(u"Zib\\Parent\\Child", child), ERROR_SUCCESS);
@@ -239,7 +239,7 @@ TEST(Registry, DeletingKeysAndValues) {
   EXPECT_EQ(gone.get(), nullptr);
 }
 
-TEST(Registry, BadHandlesAndArguments) {
+TEST(RegistryTest, BadHandlesAndArguments) {
   PrivateRegistry registry;
   Key readOnly;
   ASSERT_EQ(CreateKey(u"Zib", readOnly, KEY_READ), ERROR_SUCCESS);
@@ -284,7 +284,7 @@ TEST(Registry, BadHandlesAndArguments) {
 
 // Each text is refused: no call reads it as an empty registry, and no write
 // replaces it.
-TEST(Registry, DamagedFileIsRefusedAndLeftAlone) {
+TEST(RegistryTest, DamagedFileIsRefusedAndLeftAlone) {
   struct Case {
     const char* label;
     std::string text;
@@ -322,7 +322,7 @@ TEST(Registry, DamagedFileIsRefusedAndLeftAlone) {
 
 // A tree is at most 512 levels deep below its root, however the levels are
 // reached; deeper paths are refused before anything is written.
-TEST(Registry, KeysAreAtMost512LevelsDeep) {
+TEST(RegistryTest, KeysAreAtMost512LevelsDeep) {
   PrivateRegistry registry;
   Key deepest;
   ASSERT_EQ(CreateKey(DeepPath(512).c_str(), deepest), ERROR_SUCCESS);
@@ -348,7 +348,7 @@ TEST(Registry, KeysAreAtMost512LevelsDeep) {
   EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, DeepPath(512).c_str(), 0, KEY_READ, reopened.out()), ERROR_SUCCESS);
 }
 
-TEST(Registry, RepairedFileIsReadAgain) {
+TEST(RegistryTest, RepairedFileIsReadAgain) {
   PrivateRegistry registry;
   registry.Write("garbage\n");
   Key key;
@@ -362,7 +362,7 @@ TEST(Registry, RepairedFileIsReadAgain) {
   EXPECT_EQ(LastRegistryError(), "");
 }
 
-TEST(Registry, UnreadableFileIsRefused) {
+TEST(RegistryTest, UnreadableFileIsRefused) {
   PrivateRegistry registry;
   std::filesystem::create_directory(registry.path());  // a directory where the file should be
   Key key;
@@ -373,7 +373,7 @@ TEST(Registry, UnreadableFileIsRefused) {
 
 // A write that cannot complete (here: the file size limit) reports an error
 // and leaves both the file and what later calls see as they were.
-TEST(Registry, FailedWriteKeepsThePreviousFile) {
+TEST(RegistryTest, FailedWriteKeepsThePreviousFile) {
   PrivateRegistry registry;
   Key key;
   ASSERT_EQ(CreateKey(u"Zib", key), ERROR_SUCCESS);
@@ -409,7 +409,7 @@ TEST(Registry, FailedWriteKeepsThePreviousFile) {
 
 // Two other processes add values to the same key at the same time; the lock
 // and the re-read of a changed file keep every value.
-TEST(Registry, WritersInOtherProcessesAreSeenAndNotLost) {
+TEST(RegistryTest, WritersInOtherProcessesAreSeenAndNotLost) {
   PrivateRegistry registry;
   Key key;
   ASSERT_EQ(CreateKey(u"Shared", key), ERROR_SUCCESS);
@@ -447,7 +447,7 @@ TEST(Registry, WritersInOtherProcessesAreSeenAndNotLost) {
 // A file another writer replaced under the same inode, size and time stamp
 // (a freed inode reused within one tick of the file clock): the next write
 // starts from what the file holds, not from the copy read before.
-TEST(Registry, WriterStartsFromTheFileEvenWhenItsStampLooksUnchanged) {
+TEST(RegistryTest, WriterStartsFromTheFileEvenWhenItsStampLooksUnchanged) {
   PrivateRegistry registry;
   Key key;
   ASSERT_EQ(CreateKey(u"Shared", key), ERROR_SUCCESS);

@@ -18,7 +18,7 @@ CommandLine Parse(std::vector<const char*> args, const char* password = nullptr)
 
 }  // namespace
 
-TEST(Options, ConnectionAndRunOptions) {
+TEST(OptionsTest, ConnectionAndRunOptions) {
   CommandLine line = Parse(
       {"-u",      "ana",      "-p",       "secret",    "--charset",   "WIN1252",      "--role",           "R",
        "-c",      "select 1", "--format", "json",      "--isolation", "serializable", "--rollback",       "--continue",
@@ -41,7 +41,7 @@ TEST(Options, ConnectionAndRunOptions) {
   EXPECT_EQ(o.Parameters[2].Value, "");
 }
 
-TEST(Options, Defaults) {
+TEST(OptionsTest, Defaults) {
   CommandLine line = Parse({"db.fdb"});
   ASSERT_TRUE(line.Run) << line.Error;
   EXPECT_EQ(line.Run->Charset, "UTF8");
@@ -51,12 +51,12 @@ TEST(Options, Defaults) {
   EXPECT_FALSE(line.Run->Password);
 }
 
-TEST(Options, PasswordFromTheEnvironmentUnlessGiven) {
+TEST(OptionsTest, PasswordFromTheEnvironmentUnlessGiven) {
   EXPECT_EQ(Parse({"db.fdb"}, "fromenv").Run->Password, "fromenv");
   EXPECT_EQ(Parse({"-p", "given", "db.fdb"}, "fromenv").Run->Password, "given");
 }
 
-TEST(Options, SchemaWithAndWithoutAName) {
+TEST(OptionsTest, SchemaWithAndWithoutAName) {
   struct Case {
     std::vector<const char*> Args;
     std::string Schema, Name, Database;
@@ -77,7 +77,7 @@ TEST(Options, SchemaWithAndWithoutAName) {
   }
 }
 
-TEST(Options, UsageErrorsGiveOneLineAndStatus2) {
+TEST(OptionsTest, UsageErrorsGiveOneLineAndStatus2) {
   const std::pair<std::vector<const char*>, const char*> cases[] = {
       {{}, "a DATABASE is required"},
       {{"--format", "xml", "db"}, "xml not in {table,csv,json}"},
@@ -104,7 +104,7 @@ TEST(Options, UsageErrorsGiveOneLineAndStatus2) {
   }
 }
 
-TEST(Options, HelpNamesEveryFormatAndSchema) {
+TEST(OptionsTest, HelpNamesEveryFormatAndSchema) {
   CommandLine line = Parse({"--help"});
   EXPECT_FALSE(line.Run);
   EXPECT_EQ(line.ExitStatus, 0);

@@ -35,7 +35,7 @@ std::string Write(OutputFormat format, const std::vector<ResultRow>& rows = Rows
 
 }  // namespace
 
-TEST(OutputWriters, TableAlignsColumnsAndShowsNullAndLineBreaks) {
+TEST(OutputWritersTest, TableAlignsColumnsAndShowsNullAndLineBreaks) {
   EXPECT_EQ(Write(OutputFormat::Table),
             " ID  | NAME           | PRICE                  | OK     | DATA   | WHEN\n"
             "-----+----------------+------------------------+--------+--------+---------------------\n"
@@ -46,21 +46,21 @@ TEST(OutputWriters, TableAlignsColumnsAndShowsNullAndLineBreaks) {
             "(4 rows)\n");
 }
 
-TEST(OutputWriters, TableOfNoRows) {
+TEST(OutputWritersTest, TableOfNoRows) {
   EXPECT_EQ(Write(OutputFormat::Table, {}),
             " ID | NAME | PRICE | OK | DATA | WHEN\n"
             "----+------+-------+----+------+------\n"
             "(0 rows)\n");
 }
 
-TEST(OutputWriters, DisplayWidthCountsWideAndCombiningLetters) {
+TEST(OutputWritersTest, DisplayWidthCountsWideAndCombiningLetters) {
   EXPECT_EQ(DisplayWidth("abc"), 3u);
   EXPECT_EQ(DisplayWidth("São"), 3u);
   EXPECT_EQ(DisplayWidth("東京"), 4u);
   EXPECT_EQ(DisplayWidth("e\xCC\x81"), 1u);  // e and a combining acute accent
 }
 
-TEST(OutputWriters, CsvFollowsRfc4180) {
+TEST(OutputWritersTest, CsvFollowsRfc4180) {
   EXPECT_EQ(Write(OutputFormat::Csv),
             "ID,NAME,PRICE,OK,DATA,WHEN\r\n"
             "1,plain,12.50,true,00ff,2024-01-15 10:30:00\r\n"
@@ -69,7 +69,7 @@ TEST(OutputWriters, CsvFollowsRfc4180) {
             "4,\"\",0,true,41,tab\there\r\n");
 }
 
-TEST(OutputWriters, JsonHasNumbersAsNumbersAndNullsAsNull) {
+TEST(OutputWritersTest, JsonHasNumbersAsNumbersAndNullsAsNull) {
   std::string text = Write(OutputFormat::Json);
   nlohmann::json parsed = nlohmann::json::parse(text);
   ASSERT_TRUE(parsed.is_array());
@@ -89,7 +89,7 @@ TEST(OutputWriters, JsonHasNumbersAsNumbersAndNullsAsNull) {
   EXPECT_EQ(Write(OutputFormat::Json, {}), "[]\n");
 }
 
-TEST(OutputWriters, JsonKeysStayDistinctAndNumbersValid) {
+TEST(OutputWritersTest, JsonKeysStayDistinctAndNumbersValid) {
   std::ostringstream out;
   JsonWriter writer(out);
   writer.Begin({{"A", ValueKind::Number}, {"A", ValueKind::Number}, {"A_2", ValueKind::Text}});
@@ -104,7 +104,7 @@ TEST(OutputWriters, JsonKeysStayDistinctAndNumbersValid) {
   EXPECT_EQ(JsonNumber("not a number"), "\"not a number\"");
 }
 
-TEST(OutputWriters, AResultLeftByAnErrorIsStillClosed) {
+TEST(OutputWritersTest, AResultLeftByAnErrorIsStillClosed) {
   std::ostringstream out;
   auto writer = MakeResultWriter(OutputFormat::Json, out);
   try {

@@ -27,7 +27,7 @@ struct SplitCase {
 
 }  // namespace
 
-TEST(ScriptSplitter, SplitsAsIsqlDoes) {
+TEST(ScriptSplitterTest, SplitsAsIsqlDoes) {
   const SplitCase cases[] = {
       {"plain", "select 1 from t; select 2 from t;", {{"select 1 from t", 1}, {"select 2 from t", 1}}},
       {"last without terminator", "select 1;\nselect 2", {{"select 1", 1}, {"select 2", 2}}},
@@ -60,7 +60,7 @@ TEST(ScriptSplitter, SplitsAsIsqlDoes) {
   }
 }
 
-TEST(ScriptSplitter, TextArrivingLineByLineWaitsForTheTerminator) {
+TEST(ScriptSplitterTest, TextArrivingLineByLineWaitsForTheTerminator) {
   ScriptSplitter splitter;
   EXPECT_FALSE(splitter.Pending());
   splitter.Feed("select 'a\n");
@@ -81,7 +81,7 @@ TEST(ScriptSplitter, TextArrivingLineByLineWaitsForTheTerminator) {
   EXPECT_FALSE(splitter.Pending());
 }
 
-TEST(ScriptSplitter, UnfinishedCommentOrQuoteAtTheEndIsNotLost) {
+TEST(ScriptSplitterTest, UnfinishedCommentOrQuoteAtTheEndIsNotLost) {
   auto got = SplitAll("select 1; select 'open");
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].Text, "select 'open");

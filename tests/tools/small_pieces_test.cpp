@@ -11,7 +11,7 @@
 using namespace zibsql;
 using namespace std::chrono_literals;
 
-TEST(ErrorLine, ProviderMessageOnOneLineWithTheHresult) {
+TEST(ErrorLineTest, ProviderMessageOnOneLineWithTheHresult) {
   EXPECT_EQ(FormatErrorLine("script.sql:7",
                             "Dynamic SQL Error\nSQL error code = -104\r\nToken unknown - line 1, column 8\n  frm",
                             static_cast<HRESULT>(0x80040E14)),
@@ -24,7 +24,7 @@ TEST(ErrorLine, ProviderMessageOnOneLineWithTheHresult) {
             "zibsql: cannot read x.sql: No such file or directory");
 }
 
-TEST(Parameters, FoundByNameWithoutCaseOrByPosition) {
+TEST(ParametersTest, FoundByNameWithoutCaseOrByPosition) {
   std::vector<Parameter> given = {{"id", "1"}, {"2", "second"}, {"ID", "later"}};
   ASSERT_NE(FindParameter(given, "ID", 1), nullptr);
   EXPECT_EQ(FindParameter(given, "ID", 1)->Value, "later");
@@ -33,7 +33,7 @@ TEST(Parameters, FoundByNameWithoutCaseOrByPosition) {
   EXPECT_EQ(FindParameter(given, "other", 3), nullptr);
 }
 
-TEST(ProgressLine, ShownAfterTheDelayAtMostEachIntervalAndErased) {
+TEST(ProgressLineTest, ShownAfterTheDelayAtMostEachIntervalAndErased) {
   ProgressLine::Clock::time_point start{};
   ProgressLine line(start, 1s, 250ms);
   EXPECT_FALSE(line.Update(10, start + 500ms));
@@ -49,7 +49,7 @@ TEST(ProgressLine, ShownAfterTheDelayAtMostEachIntervalAndErased) {
   EXPECT_EQ(ProgressText(1, 0), "1 row read");
 }
 
-TEST(DatabaseLocation, RelativeFilesBecomeAbsoluteServersAndAliasesStay) {
+TEST(DatabaseLocationTest, RelativeFilesBecomeAbsoluteServersAndAliasesStay) {
   std::string here = std::filesystem::current_path().string();
   const std::pair<std::string, std::string> cases[] = {
       {"/data/db.fdb", "/data/db.fdb"},

@@ -5,7 +5,7 @@
 using zibsql::ClassifyStatement;
 using zibsql::StatementKind;
 
-TEST(StatementKind, FromTheFirstWords) {
+TEST(StatementKindTest, FromTheFirstWords) {
   const std::pair<const char*, StatementKind> cases[] = {
       {"select * from t", StatementKind::Query},
       {"execute procedure p", StatementKind::Query},

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ZibsqlFixture.h"
+#include "zibsql_fixture.h"
 
 using namespace zibsql::test;
 namespace fs = std::filesystem;
@@ -42,9 +42,9 @@ const char* const SelectSample = "select ID, NAME, PRICE, SEEN, NOTE from SAMPLE
 
 }  // namespace
 
-class ZibsqlProcess : public ZibsqlTest {};
+class ZibsqlProcessTest : public ZibsqlTest {};
 
-TEST_F(ZibsqlProcess, UsageErrorsExitWith2AndOneLine) {
+TEST_F(ZibsqlProcessTest, UsageErrorsExitWith2AndOneLine) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, "a DATABASE is required"},
       {{"--format", "xml", "x.fdb"}, "xml not in {table,csv,json}"},
@@ -62,7 +62,7 @@ TEST_F(ZibsqlProcess, UsageErrorsExitWith2AndOneLine) {
   EXPECT_FALSE(fs::exists(RegistryFile())) << "a usage error touched the registry";
 }
 
-TEST_F(ZibsqlProcess, AScriptThatCannotBeReadCostsNothing) {
+TEST_F(ZibsqlProcessTest, AScriptThatCannotBeReadCostsNothing) {
   const std::string cases[] = {Folder() + "/missing.sql", Folder()};
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);
@@ -73,7 +73,7 @@ TEST_F(ZibsqlProcess, AScriptThatCannotBeReadCostsNothing) {
   EXPECT_FALSE(fs::exists(RegistryFile())) << "the unreadable script was noticed only after registering";
 }
 
-TEST_F(ZibsqlProcess, AMissingDatabaseIsNamed) {
+TEST_F(ZibsqlProcessTest, AMissingDatabaseIsNamed) {
   std::string missing = Folder() + "/no-such.fdb";
   ProcessResult result = Zibsql({"-c", "select 1 from rdb$database", missing});
   EXPECT_EQ(result.Status, 1);
@@ -83,7 +83,7 @@ TEST_F(ZibsqlProcess, AMissingDatabaseIsNamed) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
-TEST_F(ZibsqlProcess, RegistersOnceByItselfAndOnRequest) {
+TEST_F(ZibsqlProcessTest, RegistersOnceByItselfAndOnRequest) {
   fs::remove_all(Folder() + "/data");
   std::string script = Folder() + "/empty.sql";
   std::ofstream(script) << "-- nothing to run\n";
@@ -104,7 +104,7 @@ TEST_F(ZibsqlProcess, RegistersOnceByItselfAndOnRequest) {
   EXPECT_NE(ReadText(RegistryFile()).find("libzibprovider.so"), std::string::npos);
 }
 
-TEST_F(ZibsqlProcess, WithoutCommandsTheProviderGetsOneClearLine) {
+TEST_F(ZibsqlProcessTest, WithoutCommandsTheProviderGetsOneClearLine) {
   if (CommandsAvailable()) GTEST_SKIP() << "the provider creates commands now";
   ProcessResult result = Zibsql({"-c", "select 1 from rdb$database", Sample().Path()});
   EXPECT_EQ(result.Status, 1);
@@ -114,7 +114,7 @@ TEST_F(ZibsqlProcess, WithoutCommandsTheProviderGetsOneClearLine) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
-TEST_F(ZibsqlProcess, ThePromptOpensOnATerminalAndQLeaves) {
+TEST_F(ZibsqlProcessTest, ThePromptOpensOnATerminalAndQLeaves) {
   TerminalSession terminal(ZIBSQL_PROGRAM, {Sample().Path()}, ChildEnvironment());
   ASSERT_TRUE(terminal.WaitFor("SQL> ")) << terminal.Transcript();
   terminal.Type("\\q\n");
@@ -123,7 +123,7 @@ TEST_F(ZibsqlProcess, ThePromptOpensOnATerminalAndQLeaves) {
 
 // ---- What needs the provider's commands ------------------------------------
 
-TEST_F(ZibsqlProcess, OneQueryAsTableCsvAndJson) {
+TEST_F(ZibsqlProcessTest, OneQueryAsTableCsvAndJson) {
   ZIBSQL_REQUIRE_COMMANDS();
   ProcessResult table = Zibsql({"--format", "table", "-c", SelectSample, Sample().Path()});
   EXPECT_EQ(table.Status, 0) << table.Err;
@@ -160,7 +160,7 @@ TEST_F(ZibsqlProcess, OneQueryAsTableCsvAndJson) {
       "]\n");
 }
 
-TEST_F(ZibsqlProcess, ASetTermScriptCreatesAndCallsAProcedure) {
+TEST_F(ZibsqlProcessTest, ASetTermScriptCreatesAndCallsAProcedure) {
   ZIBSQL_REQUIRE_COMMANDS();
   auto database = zib::test::TestDatabase::CreateEmbedded("create table T (N integer);");
   std::string script = Folder() + "/procedure.sql";
@@ -179,7 +179,7 @@ TEST_F(ZibsqlProcess, ASetTermScriptCreatesAndCallsAProcedure) {
   EXPECT_EQ(ErrorLines(result.Err), "1 row affected\n1 row affected\n");
 }
 
-TEST_F(ZibsqlProcess, SchemaListing) {
+TEST_F(ZibsqlProcessTest, SchemaListing) {
   ZIBSQL_REQUIRE_COMMANDS();
   ZIBSQL_REQUIRE_SCHEMA_ROWSETS();
   ProcessResult columns = Zibsql({"--format", "csv", "--schema", "columns", "sample", Sample().Path()});
@@ -194,7 +194,7 @@ TEST_F(ZibsqlProcess, SchemaListing) {
   EXPECT_NE(tables.Out.find("\r\nRDB$RELATIONS,SYSTEM TABLE,"), std::string::npos) << tables.Out;
 }
 
-TEST_F(ZibsqlProcess, ParametersByNameAndPosition) {
+TEST_F(ZibsqlProcessTest, ParametersByNameAndPosition) {
   ZIBSQL_REQUIRE_COMMANDS();
   ProcessResult named = Zibsql({"--format", "csv", "-c", "select NAME from SAMPLE where ID = :id or NAME = :name",
                                 "--param", "id=2", "--param", "NAME=Chloé", Sample().Path()});
@@ -209,7 +209,7 @@ TEST_F(ZibsqlProcess, ParametersByNameAndPosition) {
   EXPECT_NE(ErrorLines(missing.Err).find("no value for parameter :ID"), std::string::npos) << missing.Err;
 }
 
-TEST_F(ZibsqlProcess, SqlThatDoesNotParse) {
+TEST_F(ZibsqlProcessTest, SqlThatDoesNotParse) {
   ZIBSQL_REQUIRE_COMMANDS();
   ProcessResult result = Zibsql({"-c", "select from where", Sample().Path()});
   EXPECT_EQ(result.Status, 1);
@@ -220,7 +220,7 @@ TEST_F(ZibsqlProcess, SqlThatDoesNotParse) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
-TEST_F(ZibsqlProcess, AFailureStopsTheScriptAndLeavesJsonWhole) {
+TEST_F(ZibsqlProcessTest, AFailureStopsTheScriptAndLeavesJsonWhole) {
   ZIBSQL_REQUIRE_COMMANDS();
   const char* script =
       "select ID from SAMPLE where ID < 3 order by ID;\n"
@@ -236,7 +236,7 @@ TEST_F(ZibsqlProcess, AFailureStopsTheScriptAndLeavesJsonWhole) {
   EXPECT_EQ(continued.Out, "[\n  {\"ID\": 1},\n  {\"ID\": 2}\n]\n[\n  {\"ONE\": 1}\n]\n");
 }
 
-TEST_F(ZibsqlProcess, CommitAtTheEndUnlessRollback) {
+TEST_F(ZibsqlProcessTest, CommitAtTheEndUnlessRollback) {
   ZIBSQL_REQUIRE_COMMANDS();
   auto database = zib::test::TestDatabase::CreateEmbedded("create table T (N integer);");
   EXPECT_EQ(Zibsql({"--rollback", "-c", "insert into T values (1)", database.Path()}).Status, 0);
@@ -249,7 +249,7 @@ TEST_F(ZibsqlProcess, CommitAtTheEndUnlessRollback) {
   EXPECT_EQ(rows[0][0], "2");
 }
 
-TEST_F(ZibsqlProcess, AQueryAtThePrompt) {
+TEST_F(ZibsqlProcessTest, AQueryAtThePrompt) {
   ZIBSQL_REQUIRE_COMMANDS();
   TerminalSession terminal(ZIBSQL_PROGRAM, {Sample().Path()}, ChildEnvironment());
   ASSERT_TRUE(terminal.WaitFor("SQL> ")) << terminal.Transcript();
@@ -264,7 +264,7 @@ TEST_F(ZibsqlProcess, AQueryAtThePrompt) {
   EXPECT_NE(ReadText(Folder() + "/home/.zibsql_history").find("where ID = 4;"), std::string::npos);
 }
 
-TEST_F(ZibsqlProcess, TheDemo) {
+TEST_F(ZibsqlProcessTest, TheDemo) {
   ZIBSQL_REQUIRE_COMMANDS();
   ZIBSQL_REQUIRE_SCHEMA_ROWSETS();
   ProcessResult result = Zibsql({"--demo", "--format", "table"});

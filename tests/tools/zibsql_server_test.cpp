@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "TestServer.h"
-#include "ZibsqlFixture.h"
+#include "zibsql_fixture.h"
 
 using namespace zibsql::test;
 
-class ZibsqlServer : public ZibsqlTest {};
+class ZibsqlServerTest : public ZibsqlTest {};
 
-TEST_F(ZibsqlServer, AWrongPasswordIsRefusedInOneLine) {
+TEST_F(ZibsqlServerTest, AWrongPasswordIsRefusedInOneLine) {
   ZIB_REQUIRE_SERVER();
   auto database = zib::test::TestDatabase::CreateOnServer();
   const std::pair<std::vector<std::string>, Environment> cases[] = {
@@ -29,7 +29,7 @@ TEST_F(ZibsqlServer, AWrongPasswordIsRefusedInOneLine) {
   }
 }
 
-TEST_F(ZibsqlServer, TheRightPasswordConnects) {
+TEST_F(ZibsqlServerTest, TheRightPasswordConnects) {
   ZIB_REQUIRE_SERVER();
   auto database = zib::test::TestDatabase::CreateOnServer();
   ProcessResult result = Zibsql(

@@ -12,6 +12,7 @@
 #include "ole_date.h"
 #include "variant_internal.h"
 #include "variant_kinds.h"
+#include "zibtext.h"
 #include "variant_value.h"
 
 namespace {
@@ -135,16 +136,6 @@ HRESULT WriteDate(const SourceValue& source, VARTYPE vt, USHORT, VARIANT& out) {
   return S_OK;
 }
 
-bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view word) {
-  if (text.size() != word.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != word[i]) return false;
-  }
-  return true;
-}
-
 HRESULT WriteBoolean(const SourceValue& source, VARTYPE vt, USHORT, VARIANT& out) {
   bool value;
   switch (source.form) {
@@ -155,9 +146,9 @@ HRESULT WriteBoolean(const SourceValue& source, VARTYPE vt, USHORT, VARIANT& out
     case Form::Boolean: value = source.boolean; break;
     case Form::Text: {
       const std::u16string_view text = TrimWhiteSpace(source.text);
-      if (EqualsIgnoringAsciiCase(text, u"true")) {
+      if (zib::EqualsIgnoringAsciiCase(text, u"true")) {
         value = true;
-      } else if (EqualsIgnoringAsciiCase(text, u"false")) {
+      } else if (zib::EqualsIgnoringAsciiCase(text, u"false")) {
         value = false;
       } else {
         ParsedNumber parsed;

@@ -3,7 +3,7 @@
 #include "com/apartment.h"
 #include "com/builtin_classes.h"
 #include "com/class_registration.h"
-#include "com/com_failure.h"
+#include "comobj/errors.h"
 #include "com/inproc_modules.h"
 #include "objbase.h"
 #include "zibtext.h"
@@ -16,8 +16,8 @@ STDAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, 
   *ppv = nullptr;
   // As on the platform: a thread makes objects only once it has initialised the runtime.
   if (!ThreadInitialized()) return CO_E_NOTINITIALIZED;
-  HRESULT hr = ComGuard([&] {
-    if ((dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) == 0) ThrowHr(REGDB_E_CLASSNOTREG);
+  HRESULT hr = ComCall([&] {
+    if ((dwClsContext & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) == 0) OleError(REGDB_E_CLASSNOTREG);
     if (const BuiltinClass* row = FindBuiltinClass(rclsid)) return CreateBuiltinClassFactory(*row, riid, ppv);
     LPFNGETCLASSOBJECT entry = LoadInprocServer(zib::Utf16ToUtf8(InprocServerPath(rclsid)));
     return entry(rclsid, riid, ppv);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "com/com_failure.h"
+#include "comobj/errors.h"
 #include "com/guid_text.h"
 #include "winreg.h"
 #include "zibtext.h"
@@ -15,16 +15,16 @@ namespace {
 class KeyHandle {
  public:
   ~KeyHandle() {
-    if (key_ != nullptr) RegCloseKey(key_);
+    if (FKey != nullptr) RegCloseKey(FKey);
   }
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
+  HKEY* out() { return &FKey; }
+  HKEY get() const { return FKey; }
 
  private:
-  HKEY key_ = nullptr;
+  HKEY FKey = nullptr;
 };
 
-[[noreturn]] void ThrowUnreadable() { ThrowHr(REGDB_E_READREGDB); }
+[[noreturn]] void ThrowUnreadable() { OleError(REGDB_E_READREGDB); }
 
 // %NAME% becomes the environment variable's value; unknown names stay as written.
 std::u16string ExpandEnvironment(const std::u16string& text) {
@@ -82,7 +82,7 @@ std::u16string ClassKeyName(REFCLSID clsid) { return u"CLSID\\" + GuidToText(cls
 
 std::u16string InprocServerPath(REFCLSID clsid) {
   auto path = ReadClassesRootString(ClassKeyName(clsid) + u"\\InprocServer32");
-  if (!path || path->empty()) ThrowHr(REGDB_E_CLASSNOTREG);
+  if (!path || path->empty()) OleError(REGDB_E_CLASSNOTREG);
   return *path;
 }
 

@@ -1,53 +1,45 @@
 // CreateErrorInfo: the standard error object, written through
 // ICreateErrorInfo and read through IErrorInfo.
-#include <atomic>
 #include <optional>
 #include <string>
 
-#include "com/com_failure.h"
-#include "com/interface_table.h"
+#include "comobj/object.h"
 #include "objbase.h"
 
 namespace {
 
-using zib::com::InterfaceEntry;
-
-class ErrorObject final : public IErrorInfo, public ICreateErrorInfo {
+class ErrorObject final : public TComObject, public IErrorInfo, public ICreateErrorInfo {
  public:
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  ZIB_IUNKNOWN_METHODS
+  ZIB_DECLARE_INTERFACES()
 
   // IErrorInfo
   STDMETHODIMP GetGUID(GUID* pGUID) override {
-    if (pGUID == nullptr) return E_INVALIDARG;
-    *pGUID = guid_;
-    return S_OK;
+    return SafeCall([&] {
+      if (pGUID == nullptr) OleError(E_INVALIDARG);
+      *pGUID = FGuid;
+    });
   }
-  STDMETHODIMP GetSource(BSTR* pBstrSource) override { return Get(source_, pBstrSource); }
-  STDMETHODIMP GetDescription(BSTR* pBstrDescription) override { return Get(description_, pBstrDescription); }
-  STDMETHODIMP GetHelpFile(BSTR* pBstrHelpFile) override { return Get(helpFile_, pBstrHelpFile); }
+  STDMETHODIMP GetSource(BSTR* pBstrSource) override { return Get(FSource, pBstrSource); }
+  STDMETHODIMP GetDescription(BSTR* pBstrDescription) override { return Get(FDescription, pBstrDescription); }
+  STDMETHODIMP GetHelpFile(BSTR* pBstrHelpFile) override { return Get(FHelpFile, pBstrHelpFile); }
   STDMETHODIMP GetHelpContext(DWORD* pdwHelpContext) override {
-    if (pdwHelpContext == nullptr) return E_INVALIDARG;
-    *pdwHelpContext = helpContext_;
-    return S_OK;
+    return SafeCall([&] {
+      if (pdwHelpContext == nullptr) OleError(E_INVALIDARG);
+      *pdwHelpContext = FHelpContext;
+    });
   }
 
   // ICreateErrorInfo
   STDMETHODIMP SetGUID(REFGUID rguid) override {
-    guid_ = rguid;
+    FGuid = rguid;
     return S_OK;
   }
-  STDMETHODIMP SetSource(LPOLESTR szSource) override { return Set(source_, szSource); }
-  STDMETHODIMP SetDescription(LPOLESTR szDescription) override { return Set(description_, szDescription); }
-  STDMETHODIMP SetHelpFile(LPOLESTR szHelpFile) override { return Set(helpFile_, szHelpFile); }
+  STDMETHODIMP SetSource(LPOLESTR szSource) override { return Set(FSource, szSource); }
+  STDMETHODIMP SetDescription(LPOLESTR szDescription) override { return Set(FDescription, szDescription); }
+  STDMETHODIMP SetHelpFile(LPOLESTR szHelpFile) override { return Set(FHelpFile, szHelpFile); }
   STDMETHODIMP SetHelpContext(DWORD dwHelpContext) override {
-    helpContext_ = dwHelpContext;
+    FHelpContext = dwHelpContext;
     return S_OK;
   }
 
@@ -55,39 +47,39 @@ class ErrorObject final : public IErrorInfo, public ICreateErrorInfo {
   using Text = std::optional<std::u16string>;
 
   // A text never set reads as a null BSTR.
-  static HRESULT Get(const Text& text, BSTR* out) {
-    if (out == nullptr) return E_INVALIDARG;
-    *out = nullptr;
-    if (!text) return S_OK;
-    *out = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
-    return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+  HRESULT Get(const Text& text, BSTR* out) {
+    return SafeCall([&] {
+      if (out == nullptr) OleError(E_INVALIDARG);
+      *out = nullptr;
+      if (!text) return;
+      *out = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
+      if (*out == nullptr) OleError(E_OUTOFMEMORY);
+    });
   }
 
-  static HRESULT Set(Text& text, LPCOLESTR value) {
-    return zib::com::ComGuard([&] {
+  HRESULT Set(Text& text, LPCOLESTR value) {
+    return SafeCall([&] {
       if (value == nullptr)
         text.reset();
       else
         text = std::u16string(value);
-      return S_OK;
     });
   }
 
-  std::atomic<ULONG> refs_{1};
-  GUID guid_ = GUID_NULL;
-  Text source_;
-  Text description_;
-  Text helpFile_;
-  DWORD helpContext_ = 0;
+  GUID FGuid = GUID_NULL;
+  Text FSource;
+  Text FDescription;
+  Text FHelpFile;
+  DWORD FHelpContext = 0;
 };
 
-constexpr InterfaceEntry<ErrorObject> kErrorObjectInterfaces[] = {
-    {IID_IErrorInfo, [](ErrorObject* o) -> IUnknown* { return static_cast<IErrorInfo*>(o); }},
-    {IID_ICreateErrorInfo, [](ErrorObject* o) -> IUnknown* { return static_cast<ICreateErrorInfo*>(o); }},
-};
-
-HRESULT ErrorObject::QueryInterface(REFIID riid, void** ppv) {
-  return zib::com::QueryInterfaceFromTable(this, kErrorObjectInterfaces, riid, ppv);
+const TInterfaceTable& ErrorObject::ClassInterfaces() {
+  static constexpr TInterfaceEntry entries[] = {
+      ZIB_INTERFACE_ENTRY(ErrorObject, IErrorInfo),
+      ZIB_INTERFACE_ENTRY(ErrorObject, ICreateErrorInfo),
+  };
+  static const TInterfaceTable table{entries, &TComObject::ClassInterfaces()};
+  return table;
 }
 
 }  // namespace
@@ -95,8 +87,5 @@ HRESULT ErrorObject::QueryInterface(REFIID riid, void** ppv) {
 STDAPI CreateErrorInfo(ICreateErrorInfo** pperrinfo) {
   if (pperrinfo == nullptr) return E_INVALIDARG;
   *pperrinfo = nullptr;
-  return zib::com::ComGuard([&] {
-    *pperrinfo = new ErrorObject;
-    return S_OK;
-  });
+  return ComCall([&] { return (new ErrorObject)->HandOut(IID_ICreateErrorInfo, reinterpret_cast<void**>(pperrinfo)); });
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "com/com_failure.h"
 #include "objbase.h"
 
 namespace zib::com {

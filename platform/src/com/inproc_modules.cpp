@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "com/com_failure.h"
+#include "comobj/errors.h"
 
 namespace zib::com {
 
@@ -39,13 +39,13 @@ LPFNGETCLASSOBJECT LoadInprocServer(const std::string& path) {
   bool hasDirectory = path.find('/') != std::string::npos;
   struct stat st {};
   if (path.empty() || (hasDirectory && ::stat(path.c_str(), &st) != 0 && errno == ENOENT))
-    ThrowHr(CO_E_DLLNOTFOUND);
+    OleError(CO_E_DLLNOTFOUND);
   void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) ThrowHr(hasDirectory ? CO_E_ERRORINDLL : CO_E_DLLNOTFOUND);
+  if (module == nullptr) OleError(hasDirectory ? CO_E_ERRORINDLL : CO_E_DLLNOTFOUND);
   auto entry = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(module, "DllGetClassObject"));
   if (entry == nullptr) {
     ::dlclose(module);
-    ThrowHr(CO_E_ERRORINDLL);
+    OleError(CO_E_ERRORINDLL);
   }
   std::lock_guard<std::mutex> guard(cache.mutex);
   return cache.entries.emplace(path, entry).first->second;

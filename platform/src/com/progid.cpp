@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "com/class_registration.h"
-#include "com/com_failure.h"
+#include "comobj/errors.h"
 #include "com/guid_text.h"
 #include "objbase.h"
 
@@ -11,13 +11,13 @@ using namespace zib::com;
 STDAPI CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
   if (lpszProgID == nullptr || lpclsid == nullptr) return E_INVALIDARG;
   *lpclsid = GUID_NULL;
-  return ComGuard([&] {
+  return ComCall([&] {
     std::u16string_view progId(lpszProgID);
     // A backslash would reach into another key.
-    if (progId.empty() || progId.find(u'\\') != std::u16string_view::npos) ThrowHr(CO_E_CLASSSTRING);
+    if (progId.empty() || progId.find(u'\\') != std::u16string_view::npos) OleError(CO_E_CLASSSTRING);
     auto text = ReadClassesRootString(std::u16string(progId) + u"\\CLSID");
     GUID clsid{};
-    if (!text || !TextToGuid(*text, clsid)) ThrowHr(CO_E_CLASSSTRING);
+    if (!text || !TextToGuid(*text, clsid)) OleError(CO_E_CLASSSTRING);
     *lpclsid = clsid;
     return S_OK;
   });
@@ -26,11 +26,11 @@ STDAPI CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
 STDAPI ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
   if (lplpszProgID == nullptr) return E_INVALIDARG;
   *lplpszProgID = nullptr;
-  return ComGuard([&] {
+  return ComCall([&] {
     auto progId = ReadClassesRootString(ClassKeyName(clsid) + u"\\ProgID");
-    if (!progId || progId->empty()) ThrowHr(REGDB_E_CLASSNOTREG);
+    if (!progId || progId->empty()) OleError(REGDB_E_CLASSNOTREG);
     auto* out = static_cast<LPOLESTR>(CoTaskMemAlloc((progId->size() + 1) * sizeof(OLECHAR)));
-    if (out == nullptr) ThrowHr(E_OUTOFMEMORY);
+    if (out == nullptr) OleError(E_OUTOFMEMORY);
     std::copy(progId->begin(), progId->end(), out);
     out[progId->size()] = u'\0';
     *lplpszProgID = out;

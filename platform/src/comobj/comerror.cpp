@@ -5,7 +5,6 @@
 #include "zibtext.h"
 
 // Out-of-line destructors keep one type identity per class in the process.
-Exception::~Exception() = default;
 EOleError::~EOleError() = default;
 EOleSysError::~EOleSysError() = default;
 EOleException::~EOleException() = default;
@@ -49,13 +48,27 @@ void RegisterErrorObject(REFGUID errorIID, const std::string& source, const std:
 
 }  // namespace
 
+void OleError(HRESULT errorCode) { throw EOleSysError(std::string(), errorCode); }
+
+HRESULT ExceptionHResult(std::exception_ptr error) noexcept {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EOleSysError& e) {
+    return e.ErrorCode < 0 ? e.ErrorCode : E_UNEXPECTED;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
 HRESULT HandleSafeCallException(std::exception_ptr error, REFGUID errorIID, const std::string& progID,
                                 const std::string& helpFile) noexcept {
   try {
     try {
       std::rethrow_exception(error);
     } catch (const EOleSysError& e) {
-      HRESULT code = e.ErrorCode < 0 ? e.ErrorCode : E_UNEXPECTED;
+      HRESULT code = ExceptionHResult(error);
       std::string source = progID;
       std::string file = helpFile;
       if (const auto* ole = dynamic_cast<const EOleException*>(&e)) {
@@ -70,7 +83,7 @@ HRESULT HandleSafeCallException(std::exception_ptr error, REFGUID errorIID, cons
       return code;
     } catch (const std::bad_alloc&) {
       SetErrorInfo(0, nullptr);
-      return E_OUTOFMEMORY;
+      return ExceptionHResult(error);
     } catch (const std::exception& e) {
       std::string message = e.what();
       if (!message.empty()) {

@@ -79,13 +79,22 @@ STDMETHODIMP TComObject::QueryInterface(REFIID riid, void** ppv) {
 }
 
 STDMETHODIMP_(ULONG) TComObject::AddRef() {
+  if (FLifetimeOwner) return FLifetimeOwner->AddRef();
   if (FController) return FController->AddRef();
   return ObjAddRef();
 }
 
 STDMETHODIMP_(ULONG) TComObject::Release() {
+  if (FLifetimeOwner) return FLifetimeOwner->Release();
   if (FController) return FController->Release();
   return ObjRelease();
+}
+
+HRESULT TComObject::HandOut(REFIID riid, void** ppv) {
+  ObjAddRef();
+  HRESULT hr = ObjQueryInterface(riid, ppv);
+  ObjRelease();
+  return hr;
 }
 
 STDMETHODIMP TComObject::InterfaceSupportsErrorInfo(REFIID riid) { return HasInterface(riid) ? S_OK : S_FALSE; }

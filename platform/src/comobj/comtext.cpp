@@ -1,11 +1,10 @@
-// GUID text for the runtime object framework.
-#include <cstdio>
-
+// GUID text for the runtime object framework: the runtime's own registry form in UTF-8.
+#include "objbase.h"
 #include "comobj.h"
+#include "zibtext.h"
 
-std::string GUIDToString(REFGUID g) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
-                g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-  return buffer;
+std::string GUIDToString(REFGUID guid) {
+  OLECHAR text[CHARS_IN_GUID];
+  StringFromGUID2(guid, text, CHARS_IN_GUID);
+  return zib::Utf16ToUtf8(text);
 }

@@ -5,12 +5,12 @@
 
 #include <atomic>
 
-#include "com/com_failure.h"
-#include "com/interface_table.h"
+#include "comobj/object.h"
 #include "convert/data_convert.h"
 #include "convert/type_table.h"
 #include "msdadc.h"
 #include "objbase.h"
+#include "ziboledb.h"
 
 namespace zib {
 namespace {
@@ -18,20 +18,15 @@ namespace {
 // The version answered before a consumer sets one.
 constexpr ULONG kDefaultVersion = 0x110;
 
-class ConversionLibrary final : public IDataConvert, public IDCInfo {
+class ConversionLibrary final : public TComObject, public IDataConvert, public IDCInfo {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++FRefCount; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG left = --FRefCount;
-    if (left == 0) delete this;
-    return left;
-  }
+  ZIB_IUNKNOWN_METHODS
+  ZIB_DECLARE_INTERFACES()
 
   STDMETHODIMP DataConvert(DBTYPE wSrcType, DBTYPE wDstType, DBLENGTH cbSrcLength, DBLENGTH* pcbDstLength,
                            void* pSrc, void* pDst, DBLENGTH cbDstMaxLength, DBSTATUS dbsSrcStatus,
                            DBSTATUS* pdbsStatus, BYTE bPrecision, BYTE bScale, DBDATACONVERT dwFlags) override {
-    return com::ComGuard([&] {
+    return SafeCall([&] {
       return convert::ConvertData(wSrcType, wDstType, cbSrcLength, pcbDstLength, pSrc, pDst, cbDstMaxLength,
                                   dbsSrcStatus, pdbsStatus, bPrecision, bScale, dwFlags);
     });
@@ -43,7 +38,7 @@ class ConversionLibrary final : public IDataConvert, public IDCInfo {
 
   STDMETHODIMP GetConversionSize(DBTYPE wSrcType, DBTYPE wDstType, DBLENGTH* pcbSrcLength, DBLENGTH* pcbDstLength,
                                  void* pSrc) override {
-    return com::ComGuard(
+    return SafeCall(
         [&] { return convert::ConversionSize(wSrcType, wDstType, pcbSrcLength, pcbDstLength, pSrc); });
   }
 
@@ -51,31 +46,24 @@ class ConversionLibrary final : public IDataConvert, public IDCInfo {
   STDMETHODIMP SetInfo(ULONG cInfo, DCINFO rgInfo[]) override;
 
  private:
-  std::atomic<ULONG> FRefCount{1};
   std::atomic<ULONG> FVersion{kDefaultVersion};
 };
 
-constexpr com::InterfaceEntry<ConversionLibrary> kInterfaces[] = {
-    {IID_IDataConvert, [](ConversionLibrary* o) -> IUnknown* { return static_cast<IDataConvert*>(o); }},
-    {IID_IDCInfo, [](ConversionLibrary* o) -> IUnknown* { return static_cast<IDCInfo*>(o); }},
-};
-
-HRESULT ConversionLibrary::QueryInterface(REFIID riid, void** ppv) {
-  return com::QueryInterfaceFromTable(this, kInterfaces, riid, ppv);
-}
-
-// Several entries succeed or fail on their own; the batch result follows.
-HRESULT BatchResult(ULONG failed, ULONG count) {
-  if (failed == 0) return S_OK;
-  return failed == count ? DB_E_ERRORSOCCURRED : DB_S_ERRORSOCCURRED;
+const TInterfaceTable& ConversionLibrary::ClassInterfaces() {
+  static constexpr TInterfaceEntry entries[] = {
+      ZIB_INTERFACE_ENTRY(ConversionLibrary, IDataConvert),
+      ZIB_INTERFACE_ENTRY(ConversionLibrary, IDCInfo),
+  };
+  static const TInterfaceTable table{entries, &TComObject::ClassInterfaces()};
+  return table;
 }
 
 HRESULT ConversionLibrary::GetInfo(ULONG cInfo, DCINFOTYPE rgeInfoType[], DCINFO** prgInfo) {
   if (prgInfo) *prgInfo = nullptr;
   if (!prgInfo || cInfo == 0 || !rgeInfoType) return E_INVALIDARG;
-  return com::ComGuard([&] {
+  return SafeCall([&] {
     auto* info = static_cast<DCINFO*>(CoTaskMemAlloc(sizeof(DCINFO) * cInfo));
-    if (!info) return E_OUTOFMEMORY;
+    if (!info) OleError(E_OUTOFMEMORY);
     // An information type the library does not know is answered empty.
     for (ULONG i = 0; i < cInfo; ++i) {
       info[i].eInfoType = rgeInfoType[i];
@@ -86,7 +74,6 @@ HRESULT ConversionLibrary::GetInfo(ULONG cInfo, DCINFOTYPE rgeInfoType[], DCINFO
       }
     }
     *prgInfo = info;
-    return S_OK;
   });
 }
 
@@ -101,7 +88,7 @@ HRESULT ConversionLibrary::SetInfo(ULONG cInfo, DCINFO rgInfo[]) {
     else if (data.vt != VT_UI4) ++refused;
     else FVersion = data.ulVal;
   }
-  HRESULT hr = BatchResult(failed, cInfo);
+  HRESULT hr = ErrorsOccurredResult(failed, cInfo);
   return hr == S_OK && refused ? DB_S_ERRORSOCCURRED : hr;
 }
 
@@ -111,12 +98,7 @@ HRESULT CreateConversionLibrary(IUnknown* outer, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;
-  return com::ComGuard([&] {
-    auto* library = new ConversionLibrary();
-    HRESULT hr = library->QueryInterface(riid, ppv);
-    library->Release();
-    return hr;
-  });
+  return ComCall([&] { return (new ConversionLibrary())->HandOut(riid, ppv); });
 }
 
 }  // namespace zib

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "zibtypesizes.h"
+
 namespace zib::convert {
 namespace {
 
@@ -27,48 +29,47 @@ constexpr uint64_t kAll = (uint64_t(1) << tiCount) - 1;
 
 struct TypeRecord {
   DBTYPE Type;
-  DBLENGTH FixedSize;  // 0: variable length
   uint64_t Targets;
   bool PlainCopy = false;  // every bit pattern is a valid value: same-type conversion is a copy
 };
 
 constexpr TypeRecord kTypes[tiCount] = {
-    {DBTYPE_EMPTY, 0,
+    {DBTYPE_EMPTY,
      kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiDBTimestamp) | Bit(tiFiletime) | Bit(tiBytes) |
          Bit(tiGuid) | Bit(tiVariant) | kNothing},
-    {DBTYPE_NULL, 0, Bit(tiNull) | Bit(tiVariant)},
-    {DBTYPE_I1, 1, kCommon, true},
-    {DBTYPE_I2, 2, kCommon, true},
-    {DBTYPE_I4, 4, kCommon | Bit(tiBytes), true},
-    {DBTYPE_I8, 8, kCommon | Bit(tiBytes) | Bit(tiFiletime), true},
-    {DBTYPE_UI1, 1, kCommon, true},
-    {DBTYPE_UI2, 2, kCommon, true},
-    {DBTYPE_UI4, 4, kCommon | Bit(tiBytes), true},
-    {DBTYPE_UI8, 8, kCommon | Bit(tiBytes) | Bit(tiFiletime), true},
-    {DBTYPE_R4, 4, kCommon, true},
-    {DBTYPE_R8, 8, kCommon, true},
-    {DBTYPE_CY, 8, kCommon, true},
-    {DBTYPE_DECIMAL, 16, kCommon},
-    {DBTYPE_NUMERIC, 19, kCommon},
-    {DBTYPE_VARNUMERIC, 0, kCommon},
-    {DBTYPE_BOOL, 2, kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiVariant) | kNothing},
-    {DBTYPE_DATE, 8, kCommon | Bit(tiFiletime), true},
-    {DBTYPE_DBDATE, 6, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
-    {DBTYPE_DBTIME, 6, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
-    {DBTYPE_DBTIMESTAMP, 16, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
-    {DBTYPE_FILETIME, 8,
+    {DBTYPE_NULL, Bit(tiNull) | Bit(tiVariant)},
+    {DBTYPE_I1, kCommon, true},
+    {DBTYPE_I2, kCommon, true},
+    {DBTYPE_I4, kCommon | Bit(tiBytes), true},
+    {DBTYPE_I8, kCommon | Bit(tiBytes) | Bit(tiFiletime), true},
+    {DBTYPE_UI1, kCommon, true},
+    {DBTYPE_UI2, kCommon, true},
+    {DBTYPE_UI4, kCommon | Bit(tiBytes), true},
+    {DBTYPE_UI8, kCommon | Bit(tiBytes) | Bit(tiFiletime), true},
+    {DBTYPE_R4, kCommon, true},
+    {DBTYPE_R8, kCommon, true},
+    {DBTYPE_CY, kCommon, true},
+    {DBTYPE_DECIMAL, kCommon},
+    {DBTYPE_NUMERIC, kCommon},
+    {DBTYPE_VARNUMERIC, kCommon},
+    {DBTYPE_BOOL, kNumbers | Bit(tiBool) | kStrings | Bit(tiDate) | Bit(tiVariant) | kNothing},
+    {DBTYPE_DATE, kCommon | Bit(tiFiletime), true},
+    {DBTYPE_DBDATE, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
+    {DBTYPE_DBTIME, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
+    {DBTYPE_DBTIMESTAMP, kDates | Bit(tiFiletime) | kStrings | Bit(tiVariant) | kNothing},
+    {DBTYPE_FILETIME,
      kDates | Bit(tiFiletime) | Bit(tiI8) | Bit(tiUI8) | kStrings | Bit(tiVariant) | kNothing, true},
-    {DBTYPE_STR, 0, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
-    {DBTYPE_WSTR, 0, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
-    {DBTYPE_BSTR, sizeof(BSTR), kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
-    {DBTYPE_BYTES, 0,
+    {DBTYPE_STR, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
+    {DBTYPE_WSTR, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
+    {DBTYPE_BSTR, kCommon | Bit(tiFiletime) | Bit(tiBytes) | Bit(tiGuid)},
+    {DBTYPE_BYTES,
      Bit(tiBytes) | Bit(tiI4) | Bit(tiUI4) | Bit(tiI8) | Bit(tiUI8) | kStrings | Bit(tiGuid) | Bit(tiVariant) |
          kNothing},
-    {DBTYPE_GUID, sizeof(GUID), Bit(tiGuid) | Bit(tiBytes) | kStrings | Bit(tiVariant) | kNothing, true},
-    {DBTYPE_VARIANT, sizeof(VARIANT), kAll},
-    {DBTYPE_ERROR, sizeof(SCODE), Bit(tiError) | Bit(tiBStr) | Bit(tiWStr) | Bit(tiVariant) | kNothing, true},
-    {DBTYPE_IUNKNOWN, sizeof(IUnknown*), Bit(tiUnknown) | Bit(tiDispatch) | Bit(tiVariant) | kNothing},
-    {DBTYPE_IDISPATCH, sizeof(IUnknown*), Bit(tiUnknown) | Bit(tiDispatch) | Bit(tiVariant) | kNothing},
+    {DBTYPE_GUID, Bit(tiGuid) | Bit(tiBytes) | kStrings | Bit(tiVariant) | kNothing, true},
+    {DBTYPE_VARIANT, kAll},
+    {DBTYPE_ERROR, Bit(tiError) | Bit(tiBStr) | Bit(tiWStr) | Bit(tiVariant) | kNothing, true},
+    {DBTYPE_IUNKNOWN, Bit(tiUnknown) | Bit(tiDispatch) | Bit(tiVariant) | kNothing},
+    {DBTYPE_IDISPATCH, Bit(tiUnknown) | Bit(tiDispatch) | Bit(tiVariant) | kNothing},
 };
 
 constexpr uint8_t kNoIndex = 0xFF;
@@ -128,8 +129,19 @@ bool CanConvertNull(DBTYPE source, DBTYPE destination) {
 }
 
 DBLENGTH FixedSizeOf(DBTYPE type) {
+  // Read from the shared size table once, at compile time, by conversion row.
+  // The 7 bytes of VARNUMERIC are what a column reserves; a converted value
+  // is as long as its digits need.
+  static constexpr auto kFixedSizes = [] {
+    std::array<DBLENGTH, tiCount> sizes{};
+    for (uint8_t i = 0; i < tiCount; ++i) {
+      int32_t size = kTypes[i].Type == DBTYPE_VARNUMERIC ? -1 : DBTypeFixedSize(kTypes[i].Type);
+      sizes[i] = size > 0 ? static_cast<DBLENGTH>(size) : 0;
+    }
+    return sizes;
+  }();
   uint8_t i = IndexOf(type);
-  return i == kNoIndex ? 0 : kTypes[i].FixedSize;
+  return i == kNoIndex ? 0 : kFixedSizes[i];
 }
 
 bool IsPlainCopy(DBTYPE type) {

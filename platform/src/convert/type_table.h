@@ -8,8 +8,8 @@
 
 namespace zib::convert {
 
-// Fixed byte size of a base type; 0 for the variable-length ones (STR, WSTR,
-// BYTES, VARNUMERIC) and for unknown codes.
+// Fixed byte size of a base type, from the one DBTYPE size table; 0 for the
+// variable-length ones (STR, WSTR, BYTES, VARNUMERIC) and for unknown codes.
 DBLENGTH FixedSizeOf(DBTYPE type);
 // True when converting the type to itself is a copy of its bytes.
 bool IsPlainCopy(DBTYPE type);

@@ -25,21 +25,21 @@ std::string SystemError(const std::string& what, const std::string& path, int er
 // Closes a descriptor on every way out.
 class FileDescriptor {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
+  explicit FileDescriptor(int fd) : FFd(fd) {}
   ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (FFd >= 0) ::close(FFd);
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
+  int get() const { return FFd; }
   int release() {
-    int fd = fd_;
-    fd_ = -1;
+    int fd = FFd;
+    FFd = -1;
     return fd;
   }
 
  private:
-  int fd_;
+  int FFd;
 };
 
 bool ReadAll(int fd, std::string& out) {
@@ -115,28 +115,28 @@ std::string DefaultRegistryPath() {
   return base + "/zibplatform/registry";
 }
 
-RegistryFile::RegistryFile() : path_(DefaultRegistryPath()), tree_(MakeTop()) {}
+RegistryFile::RegistryFile() : FPath(DefaultRegistryPath()), FTree(MakeTop()) {}
 
 void RegistryFile::SetPath(const std::string& path) {
-  path_ = path.empty() ? DefaultRegistryPath() : path;
-  tree_ = MakeTop();
-  loaded_ = false;
-  damaged_ = false;
-  stamp_ = Stamp{};
-  lastError_.clear();
+  FPath = path.empty() ? DefaultRegistryPath() : path;
+  FTree = MakeTop();
+  FLoaded = false;
+  FDamaged = false;
+  FStamp = Stamp{};
+  FLastError.clear();
 }
 
 void RegistryFile::Refuse(int code, const std::string& message) {
-  lastError_ = message;
+  FLastError = message;
   Fail(code);
 }
 
 RegistryFile::Stamp RegistryFile::CurrentStamp() {
   struct stat st {};
   Stamp stamp;
-  if (::stat(path_.c_str(), &st) != 0) {
+  if (::stat(FPath.c_str(), &st) != 0) {
     if (errno == ENOENT) return stamp;
-    Refuse(ERROR_CANTREAD, SystemError("cannot examine registry file", path_, errno));
+    Refuse(ERROR_CANTREAD, SystemError("cannot examine registry file", FPath, errno));
   }
   stamp.exists = true;
   stamp.device = st.st_dev;
@@ -148,69 +148,69 @@ RegistryFile::Stamp RegistryFile::CurrentStamp() {
 
 void RegistryFile::Refresh() {
   Stamp now = CurrentStamp();
-  if (loaded_ && now == stamp_) {
-    if (damaged_) Fail(damageCode_);
+  if (FLoaded && now == FStamp) {
+    if (FDamaged) Fail(FDamageCode);
     return;
   }
   // Whatever happens below, this version of the file has been looked at.
-  loaded_ = true;
-  stamp_ = now;
-  damaged_ = false;
+  FLoaded = true;
+  FStamp = now;
+  FDamaged = false;
   if (!now.exists) {
-    tree_ = MakeTop();
-    lastError_.clear();
+    FTree = MakeTop();
+    FLastError.clear();
     return;
   }
   std::string text;
   {
-    FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(FPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0 || !ReadAll(fd.get(), text)) {
-      damaged_ = true;
-      damageCode_ = ERROR_CANTREAD;
-      Refuse(ERROR_CANTREAD, SystemError("cannot read registry file", path_, errno));
+      FDamaged = true;
+      FDamageCode = ERROR_CANTREAD;
+      Refuse(ERROR_CANTREAD, SystemError("cannot read registry file", FPath, errno));
     }
   }
   RegKey parsed = MakeTop();
   std::string error;
   if (!ParseRegistry(text, parsed, error)) {
-    damaged_ = true;
-    damageCode_ = ERROR_BADDB;
-    Refuse(ERROR_BADDB, "registry file " + path_ + " is damaged, " + error);
+    FDamaged = true;
+    FDamageCode = ERROR_BADDB;
+    Refuse(ERROR_BADDB, "registry file " + FPath + " is damaged, " + error);
   }
-  tree_ = std::move(parsed);
-  lastError_.clear();
+  FTree = std::move(parsed);
+  FLastError.clear();
 }
 
 const RegKey& RegistryFile::Read() {
   Refresh();
-  return tree_;
+  return FTree;
 }
 
 void RegistryFile::Save(const RegKey& tree) {
   std::string text = SerializeRegistry(tree);
-  std::string temp = path_ + ".XXXXXX";
+  std::string temp = FPath + ".XXXXXX";
   FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) Refuse(ERROR_CANTWRITE, SystemError("cannot create a file beside", path_, errno));
+  if (fd.get() < 0) Refuse(ERROR_CANTWRITE, SystemError("cannot create a file beside", FPath, errno));
   mode_t mode = 0644;
   struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (::stat(FPath.c_str(), &st) == 0) mode = st.st_mode & 07777;
   bool written = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
   int error = errno;
   bool closed = ::close(fd.release()) == 0;
   if (written && !closed) error = errno;
-  if (!written || !closed || ::rename(temp.c_str(), path_.c_str()) != 0) {
+  if (!written || !closed || ::rename(temp.c_str(), FPath.c_str()) != 0) {
     if (written && closed) error = errno;
     ::unlink(temp.c_str());
-    Refuse(ERROR_CANTWRITE, SystemError("cannot write registry file", path_, error));
+    Refuse(ERROR_CANTWRITE, SystemError("cannot write registry file", FPath, error));
   }
-  FileDescriptor dir(::open(ParentDirectory(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor dir(::open(ParentDirectory(FPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
 void RegistryFile::Write(const std::function<bool(RegKey&)>& change) {
-  if (!MakeDirectories(ParentDirectory(path_)))
-    Refuse(ERROR_CANTWRITE, SystemError("cannot create the directory of", path_, errno));
-  std::string lockPath = path_ + ".lock";
+  if (!MakeDirectories(ParentDirectory(FPath)))
+    Refuse(ERROR_CANTWRITE, SystemError("cannot create the directory of", FPath, errno));
+  std::string lockPath = FPath + ".lock";
   FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (lock.get() < 0) Refuse(ERROR_CANTWRITE, SystemError("cannot open lock file", lockPath, errno));
   while (::flock(lock.get(), LOCK_EX) != 0) {
@@ -218,14 +218,14 @@ void RegistryFile::Write(const std::function<bool(RegKey&)>& change) {
   }
   // Read the file again whatever its stamp says: another writer's file may
   // carry a reused inode, the same size and a time stamp of the same tick.
-  loaded_ = false;
+  FLoaded = false;
   Refresh();
-  RegKey copy(tree_);
+  RegKey copy(FTree);
   if (!change(copy)) return;
   Save(copy);
-  tree_ = std::move(copy);
-  stamp_ = CurrentStamp();
-  lastError_.clear();
+  FTree = std::move(copy);
+  FStamp = CurrentStamp();
+  FLastError.clear();
 }
 
 }  // namespace zib::registry

@@ -18,8 +18,8 @@ class RegistryFile {
 
   // An empty path selects the default file.
   void SetPath(const std::string& path);
-  const std::string& Path() const { return path_; }
-  const std::string& LastError() const { return lastError_; }
+  const std::string& Path() const { return FPath; }
+  const std::string& LastError() const { return FLastError; }
 
   // The tree as the file holds it now. Throws RegFailure: ERROR_BADDB for a
   // damaged file, ERROR_CANTREAD for one that cannot be read.
@@ -46,13 +46,13 @@ class RegistryFile {
   [[noreturn]] void Refuse(int code, const std::string& message);
   void Save(const RegKey& tree);
 
-  std::string path_;
-  RegKey tree_;
-  bool loaded_ = false;
-  bool damaged_ = false;
-  int damageCode_ = 0;
-  Stamp stamp_;
-  std::string lastError_;
+  std::string FPath;
+  RegKey FTree;
+  bool FLoaded = false;
+  bool FDamaged = false;
+  int FDamageCode = 0;
+  Stamp FStamp;
+  std::string FLastError;
 };
 
 // $XDG_DATA_HOME/zibplatform/registry, else ~/.local/share/zibplatform/registry.

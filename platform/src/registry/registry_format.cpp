@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "winreg.h"
+#include "zibexceptions.h"
 #include "zibtext.h"
 
 namespace zib::registry {
@@ -143,56 +144,56 @@ void AppendKey(std::string& out, const RegKey& key, KeyPath& path, bool writeLin
 
 // ---- reading
 
-struct ParseError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct ParseError : Exception {
+  using Exception::Exception;
 };
 
 class LineReader {
  public:
-  explicit LineReader(std::string_view line) : line_(line) {}
+  explicit LineReader(std::string_view line) : FLine(line) {}
 
-  bool AtEnd() const { return pos_ == line_.size(); }
+  bool AtEnd() const { return FPos == FLine.size(); }
 
   void Space() {
-    if (pos_ >= line_.size() || line_[pos_] != ' ') throw ParseError("expected one space between items");
-    ++pos_;
+    if (FPos >= FLine.size() || FLine[FPos] != ' ') throw ParseError("expected one space between items");
+    ++FPos;
   }
 
   std::string_view Word() {
-    size_t start = pos_;
-    while (pos_ < line_.size() && line_[pos_] != ' ') ++pos_;
-    if (start == pos_) throw ParseError("missing item");
-    return line_.substr(start, pos_ - start);
+    size_t start = FPos;
+    while (FPos < FLine.size() && FLine[FPos] != ' ') ++FPos;
+    if (start == FPos) throw ParseError("missing item");
+    return FLine.substr(start, FPos - start);
   }
 
-  bool AtQuote() const { return pos_ < line_.size() && line_[pos_] == '"'; }
+  bool AtQuote() const { return FPos < FLine.size() && FLine[FPos] == '"'; }
 
   std::u16string Quoted() {
     if (!AtQuote()) throw ParseError("expected quoted text");
-    ++pos_;
+    ++FPos;
     std::u16string out;
-    size_t runStart = pos_;
+    size_t runStart = FPos;
     auto flush = [&] {
-      auto part = zib::Utf8ToUtf16Exact(line_.substr(runStart, pos_ - runStart));
+      auto part = zib::Utf8ToUtf16Exact(FLine.substr(runStart, FPos - runStart));
       if (!part) throw ParseError("text is not valid UTF-8");
       out += *part;
     };
     while (true) {
-      if (pos_ >= line_.size()) throw ParseError("unterminated quoted text");
-      char c = line_[pos_];
+      if (FPos >= FLine.size()) throw ParseError("unterminated quoted text");
+      char c = FLine[FPos];
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) throw ParseError("unescaped control character");
       if (c == '"') {
         flush();
-        ++pos_;
+        ++FPos;
         return out;
       }
       if (c != '\\') {
-        ++pos_;
+        ++FPos;
         continue;
       }
       flush();
-      if (++pos_ >= line_.size()) throw ParseError("unterminated escape");
-      switch (line_[pos_]) {
+      if (++FPos >= FLine.size()) throw ParseError("unterminated escape");
+      switch (FLine[FPos]) {
         case '\\': out += u'\\'; break;
         case '"': out += u'"'; break;
         case 'n': out += u'\n'; break;
@@ -200,23 +201,23 @@ class LineReader {
         case 't': out += u'\t'; break;
         case 'u': {
           unsigned unit = 0;
-          if (line_.size() - pos_ < 5) throw ParseError("short \\u escape");
-          auto [end, ec] = std::from_chars(line_.data() + pos_ + 1, line_.data() + pos_ + 5, unit, 16);
-          if (ec != std::errc() || end != line_.data() + pos_ + 5) throw ParseError("bad \\u escape");
+          if (FLine.size() - FPos < 5) throw ParseError("short \\u escape");
+          auto [end, ec] = std::from_chars(FLine.data() + FPos + 1, FLine.data() + FPos + 5, unit, 16);
+          if (ec != std::errc() || end != FLine.data() + FPos + 5) throw ParseError("bad \\u escape");
           out += static_cast<char16_t>(unit);
-          pos_ += 4;
+          FPos += 4;
           break;
         }
         default: throw ParseError("unknown escape");
       }
-      ++pos_;
-      runStart = pos_;
+      ++FPos;
+      runStart = FPos;
     }
   }
 
  private:
-  std::string_view line_;
-  size_t pos_ = 0;
+  std::string_view FLine;
+  size_t FPos = 0;
 };
 
 void CheckKeyName(const std::u16string& name) {
@@ -270,7 +271,7 @@ std::vector<BYTE> ParseData(LineReader& reader, DWORD type) {
 
 class RegistryParser {
  public:
-  explicit RegistryParser(RegKey& top) : top_(top) {}
+  explicit RegistryParser(RegKey& top) : FTop(top) {}
 
   // Returns true for the end line.
   bool Line(std::string_view line) {
@@ -299,23 +300,23 @@ class RegistryParser {
     }
     if (path.empty()) throw ParseError("key without a name");
     if (path.size() - 1 > kMaxKeyDepth) throw ParseError("key too deep");
-    RegKey* root = top_.Find(path[0]);
+    RegKey* root = FTop.Find(path[0]);
     if (root == nullptr) throw ParseError("unknown root key");
     if (path.size() == 1) {
-      if (!seenRoots_.insert(FoldName(path[0])).second) throw ParseError("key appears twice");
-      current_ = root;
+      if (!FSeenRoots.insert(FoldName(path[0])).second) throw ParseError("key appears twice");
+      FCurrent = root;
       return;
     }
     KeyPath parentPath(path.begin(), path.end() - 1);
-    RegKey* parent = FindPath(top_, parentPath);
+    RegKey* parent = FindPath(FTop, parentPath);
     if (parent == nullptr) throw ParseError("key before its parent");
     CheckKeyName(path.back());
     if (parent->Find(path.back()) != nullptr) throw ParseError("key appears twice");
-    current_ = &parent->Add(path.back());
+    FCurrent = &parent->Add(path.back());
   }
 
   void ValueLine(LineReader& reader) {
-    if (current_ == nullptr) throw ParseError("value before any key");
+    if (FCurrent == nullptr) throw ParseError("value before any key");
     reader.Space();
     RegValue value;
     value.name = reader.Quoted();
@@ -325,13 +326,13 @@ class RegistryParser {
     reader.Space();
     value.data = ParseData(reader, value.type);
     auto folded = FoldName(value.name);
-    if (current_->values.count(folded) != 0) throw ParseError("value appears twice");
-    current_->values.emplace(std::move(folded), std::move(value));
+    if (FCurrent->values.count(folded) != 0) throw ParseError("value appears twice");
+    FCurrent->values.emplace(std::move(folded), std::move(value));
   }
 
-  RegKey& top_;
-  RegKey* current_ = nullptr;
-  std::set<std::u16string> seenRoots_;
+  RegKey& FTop;
+  RegKey* FCurrent = nullptr;
+  std::set<std::u16string> FSeenRoots;
 };
 
 }  // namespace

@@ -42,9 +42,9 @@ const PredefinedRoot* FindPredefined(HKEY key) {
 }  // namespace
 
 HKEY RegistryState::AddHandle(KeyPath path, REGSAM access) {
-  while (nextId_ == 0 || handles_.count(nextId_) != 0) ++nextId_;
-  uint32_t id = nextId_++;
-  handles_.emplace(id, OpenKey{std::move(path), access});
+  while (FNextId == 0 || FHandles.count(FNextId) != 0) ++FNextId;
+  uint32_t id = FNextId++;
+  FHandles.emplace(id, OpenKey{std::move(path), access});
   return HandleFromId(id);
 }
 
@@ -53,15 +53,15 @@ OpenKey RegistryState::Resolve(HKEY key) const {
     return OpenKey{{std::u16string(kRootNames[root->rootIndex])}, KEY_ALL_ACCESS};
   uint32_t id = 0;
   if (!IdFromHandle(key, id)) Fail(ERROR_INVALID_HANDLE);
-  auto it = handles_.find(id);
-  if (it == handles_.end()) Fail(ERROR_INVALID_HANDLE);
+  auto it = FHandles.find(id);
+  if (it == FHandles.end()) Fail(ERROR_INVALID_HANDLE);
   return it->second;
 }
 
 bool RegistryState::Close(HKEY key) {
   if (FindPredefined(key) != nullptr) return true;
   uint32_t id = 0;
-  return IdFromHandle(key, id) && handles_.erase(id) > 0;
+  return IdFromHandle(key, id) && FHandles.erase(id) > 0;
 }
 
 RegistryState& State() {

@@ -29,8 +29,8 @@ class RegistryState {
   bool Close(HKEY key);
 
  private:
-  std::map<uint32_t, OpenKey> handles_;
-  uint32_t nextId_ = 1;
+  std::map<uint32_t, OpenKey> FHandles;
+  uint32_t FNextId = 1;
 };
 
 // Created on first use and never destroyed, so calls made while the process
