@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "OleDbDataConvert.h"
+#include "OleDbMessages.h"
 #include "zibtypesizes.h"
 
 namespace {
@@ -130,7 +131,7 @@ void TOleDbAccessors::Clear() {
 
 TOleDbAccessorStorage::TOleDbAccessorStorage(std::unique_ptr<TOleDbAccessors> accessors, TRules rules)
     : FAccessors(std::move(accessors)), FRules(std::move(rules)) {
-  if (!FAccessors) OleDbError(E_FAIL, "Accessors must be defined");
+  if (!FAccessors) OleDbError(E_FAIL, OleDbMessage(omAccessorsUndefined));
 }
 
 TOleDbAccessor& TOleDbAccessorStorage::Accessor(HACCESSOR handle) const {

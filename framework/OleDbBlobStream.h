@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "OleDbDatasource.h"
+#include "OleDbErrors.h"
 #include "OleDbRowsetDataModel.h"
 #include "objidl.h"
 

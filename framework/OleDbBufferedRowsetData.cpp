@@ -5,6 +5,7 @@
 
 #include "OleDbAssert.h"
 #include "OleDbDataConvert.h"
+#include "OleDbMessages.h"
 #include "zibtypesizes.h"
 #include "zibtext.h"
 
@@ -105,12 +106,12 @@ ULONG TBufferedRowsetData::TrailerIndex(uint32_t buffer) const {
 BYTE* TBufferedRowsetData::GetRowBuffer(uint32_t rowData) {
   // Unsigned: 0 wraps past every buffer.
   if (rowData - 1 >= FBufferCount) [[unlikely]]
-    OleDbAssert(false, "Invalid row data");
+    OleDbAssert(false, OleDbMessageText(omInvalidRowData).data());
   return BufferAddress(rowData - 1);
 }
 
 void TBufferedRowsetData::SetCapacity(ULONG capacity) {
-  OleDbAssert(FRowSize >= 1, "Row buffer size is not initialized");
+  OleDbAssert(FRowSize >= 1, OleDbMessageText(omRowSizeUndefined).data());
   const ULONG old = Capacity();
   if (capacity > old) {
     FRows.resize(capacity);
@@ -146,7 +147,7 @@ void TBufferedRowsetData::AppendRow() {
 }
 
 void TBufferedRowsetData::MoveRow(ULONG from, ULONG to) {
-  OleDbAssert(from < Capacity() && to < Capacity(), "Assertion failure");
+  OleDbAssert(from < Capacity() && to < Capacity(), OleDbMessageText(omAssertionFailure).data());
   if (from == to) return;
   const uint32_t moving = FRows[from];
   if (from < to) std::copy(FRows.begin() + from + 1, FRows.begin() + to + 1, FRows.begin() + from);
@@ -157,7 +158,7 @@ void TBufferedRowsetData::MoveRow(ULONG from, ULONG to) {
 
 void TBufferedRowsetData::DeleteRowData(uint32_t rowData) {
   const ULONG index = RowIndexOf(rowData);
-  OleDbAssert(index < FRowCount, "Assertion failure");
+  OleDbAssert(index < FRowCount, OleDbMessageText(omAssertionFailure).data());
   MoveRow(index, FRowCount - 1);
   const uint32_t buffer = rowData - 1;
   FinalizeRow(buffer);
@@ -167,12 +168,12 @@ void TBufferedRowsetData::DeleteRowData(uint32_t rowData) {
 }
 
 BYTE* TBufferedRowsetData::CurrentRowBuffer() {
-  OleDbAssert(FCursor >= 0 && FCursor < LONG(FRowCount), "Assertion failure");
+  OleDbAssert(FCursor >= 0 && FCursor < LONG(FRowCount), OleDbMessageText(omAssertionFailure).data());
   return BufferAddress(FRows[size_t(FCursor)]);
 }
 
 uint32_t TBufferedRowsetData::RowDataAt(ULONG index) const {
-  OleDbAssert(index < FRowCount, "Assertion failure");
+  OleDbAssert(index < FRowCount, OleDbMessageText(omAssertionFailure).data());
   return FRows[index] + 1;
 }
 
@@ -254,7 +255,7 @@ TOleDbCursorState TBufferedRowsetData::GetCurrentRow(TOleDbRowHandle& handle) {
 
 const BYTE* TBufferedRowsetData::GetBookmark() {
   const TOleDbColumn* bookmark = Columns().Bookmark();
-  OleDbAssert(bookmark != nullptr, "Bookmark column is not available");
+  OleDbAssert(bookmark != nullptr, OleDbMessageText(omNoBookmarkColumn).data());
   return CurrentRowBuffer() + FColumnOffsets[bookmark->Index];
 }
 
@@ -278,12 +279,12 @@ void TBufferedRowsetData::ConvertOrRaise(DBTYPE sourceType, DBTYPE destinationTy
   const HRESULT hr = converter->DataConvert(sourceType, destinationType, sourceLength, &length,
                                             const_cast<void*>(source), destination, destinationMaxLength,
                                             DBSTATUS_S_OK, &status, precision, scale, 0);
-  if (hr != S_OK) OleDbError(hr, "Unable to convert data");
+  if (hr != S_OK) OleDbError(hr, OleDbMessage(omConversionFailed));
 }
 
 TOleVariant TBufferedRowsetData::GetValue(ULONG row, ULONG column) {
-  OleDbAssert(FRowCount >= 1, "No rows available");
-  OleDbAssert(row < FRowCount && column < Columns().Count(), "Assertion failure");
+  OleDbAssert(FRowCount >= 1, OleDbMessageText(omNoRows).data());
+  OleDbAssert(row < FRowCount && column < Columns().Count(), OleDbMessageText(omAssertionFailure).data());
   const uint32_t rowData = FRows[row] + 1;
   const TOleDbColumn& c = *Columns().Item(column);
   TOleVariant result;
@@ -308,8 +309,8 @@ TOleVariant TBufferedRowsetData::GetValue(ULONG row, ULONG column) {
 }
 
 void TBufferedRowsetData::SetValue(ULONG row, ULONG column, const VARIANT& value) {
-  OleDbAssert(FRowCount >= 1, "No rows available");
-  OleDbAssert(row < FRowCount && column < Columns().Count(), "Assertion failure");
+  OleDbAssert(FRowCount >= 1, OleDbMessageText(omNoRows).data());
+  OleDbAssert(row < FRowCount && column < Columns().Count(), OleDbMessageText(omAssertionFailure).data());
   const uint32_t rowData = FRows[row] + 1;
   if (value.vt == VT_NULL) return SetNull(rowData, column, true);
   const TOleDbColumn& c = *Columns().Item(column);
@@ -326,24 +327,24 @@ ULONG TBufferedRowsetData::KeyColumn(const VARIANT& key) const {
     case VT_I4: index = key.lVal; break;
     case VT_BSTR: {
       const TOleDbColumn* column = Columns().FindByName(zib::Utf16ToUtf8(key.bstrVal));
-      OleDbAssert(column != nullptr, "Invalid column name");
+      OleDbAssert(column != nullptr, OleDbMessageText(omInvalidColumnName).data());
       return column->Index;
     }
-    default: OleDbError(E_FAIL, "Invalid column index");
+    default: OleDbError(E_FAIL, OleDbMessage(omInvalidColumnIndex));
   }
-  if (index < 0 || ULONG(index) >= Columns().Count()) OleDbError(E_FAIL, "Invalid column index");
+  if (index < 0 || ULONG(index) >= Columns().Count()) OleDbError(E_FAIL, OleDbMessage(omInvalidColumnIndex));
   return ULONG(index);
 }
 
 TOleVariant TBufferedRowsetData::GetValueByKey(const VARIANT& key) {
-  OleDbAssert(FRowCount >= 1, "No rows available");
+  OleDbAssert(FRowCount >= 1, OleDbMessageText(omNoRows).data());
   const ULONG column = KeyColumn(key);
   CurrentRowBuffer();
   return GetValue(ULONG(FCursor), column);
 }
 
 void TBufferedRowsetData::SetValueByKey(const VARIANT& key, const VARIANT& value) {
-  OleDbAssert(FRowCount >= 1, "No rows available");
+  OleDbAssert(FRowCount >= 1, OleDbMessageText(omNoRows).data());
   const ULONG column = KeyColumn(key);
   CurrentRowBuffer();
   SetValue(ULONG(FCursor), column, value);
@@ -359,13 +360,13 @@ void* TBufferedRowsetData::LocateValue(const VARIANT& key, bool forWriting) {
 void TBufferedRowsetData::SetValuesByKeys(const VARIANT& keys, const VARIANT& values) {
   const bool arrays = (keys.vt == (VT_ARRAY | VT_VARIANT)) && (values.vt == (VT_ARRAY | VT_VARIANT)) && keys.parray &&
                       values.parray;
-  OleDbAssert(arrays, "Assertion failure");
+  OleDbAssert(arrays, OleDbMessageText(omAssertionFailure).data());
   LONG keyLow = 0, keyHigh = -1, valueLow = 0, valueHigh = -1;
   SafeArrayGetLBound(keys.parray, 1, &keyLow);
   SafeArrayGetUBound(keys.parray, 1, &keyHigh);
   SafeArrayGetLBound(values.parray, 1, &valueLow);
   SafeArrayGetUBound(values.parray, 1, &valueHigh);
-  OleDbAssert(keyLow == valueLow && keyHigh == valueHigh, "Assertion failure");
+  OleDbAssert(keyLow == valueLow && keyHigh == valueHigh, OleDbMessageText(omAssertionFailure).data());
   for (LONG i = keyLow; i <= keyHigh; ++i) {
     VARIANT* key = nullptr;
     VARIANT* value = nullptr;
@@ -381,8 +382,8 @@ void TSimpleRowsetData::GotoBookmark(const BYTE* bookmark) { SetCursor(LONG(GetB
 
 DBCOUNTITEM TSimpleRowsetData::GetBookmarkRowIndex(const BYTE* bookmark) {
   const TOleDbColumn* column = Columns().Bookmark();
-  OleDbAssert(column != nullptr, "Bookmark column is not available");
-  if (!IsBookmarkType(column->Type)) OleDbError(E_FAIL, "Bookmark type is unsupoorted");
+  OleDbAssert(column != nullptr, OleDbMessageText(omNoBookmarkColumn).data());
+  if (!IsBookmarkType(column->Type)) OleDbError(E_FAIL, OleDbMessage(omBookmarkTypeUnsupported));
   uint32_t identity;
   std::memcpy(&identity, bookmark, sizeof(identity));
   const uint32_t rowData = LiveRowData(identity);

@@ -90,6 +90,7 @@ class TBufferedRowsetData : public TOleDbRowsetData {
   void FreeBookmark(const BYTE* bookmark) override;
   void SetColumnState(uint32_t rowData, const TOleDbColumn& column, DBSTATUS& status,
                       TOleDbColumnState state) override;
+  bool IsLiveRow(uint32_t rowData) override { return LiveRowData(rowData) != 0; }
 
  protected:
   BYTE* BufferAddress(uint32_t buffer) const {

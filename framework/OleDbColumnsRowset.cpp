@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "OleDbMessages.h"
 #include "OleDbRowset.h"
 #include "zibtypesizes.h"
 
@@ -47,7 +48,7 @@ constexpr size_t RequiredColumns = 11;
 void AddMetadataColumn(TOleDbColumns& columns, const TOleDbMetadataColumn& entry, const DBID& id) {
   const int32_t fixed = DBTypeFixedSize(entry.Type);
   const ULONG size = fixed > 0 ? ULONG(fixed) : entry.Size;
-  if (size < 1) OleDbError(E_FAIL, std::string("Tamanho da coluna inválido* ColumnName=") + entry.Name);
+  if (size < 1) OleDbError(E_FAIL, OleDbMessage(omInvalidColumnSize, {entry.Name}));
   TOleDbColumn* column = columns.Add(entry.Name, entry.Type, size, 0);
   column->DBID.SetDBID(id);
 }

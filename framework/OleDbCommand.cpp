@@ -27,10 +27,7 @@ std::string TrimmedUpper(const std::string& text) {
   size_t begin = 0, end = text.size();
   while (begin < end && IsBlank(text[begin])) ++begin;
   while (end > begin && IsBlank(text[end - 1])) --end;
-  std::string out = text.substr(begin, end - begin);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
+  return zib::AsciiUpperCase(std::string_view(text).substr(begin, end - begin));
 }
 
 // Types of variable length that the conversion tables know.
@@ -294,10 +291,7 @@ STDMETHODIMP TOleDbCommand::SetCommandText(REFGUID rguidDialect, LPCOLESTR pwszC
 
 STDMETHODIMP TOleDbCommand::GetProperties(const ULONG cPropertyIDSets, const DBPROPIDSET rgPropertyIDSets[],
                                           ULONG* pcPropertySets, DBPROPSET** prgPropertySets) {
-  return SafeCall([&] {
-    OleDbCheckResult(
-        PropertyStorage().GetProperties(cPropertyIDSets, rgPropertyIDSets, pcPropertySets, prgPropertySets));
-  });
+  return GetStoredProperties(cPropertyIDSets, rgPropertyIDSets, pcPropertySets, prgPropertySets);
 }
 
 STDMETHODIMP TOleDbCommand::SetProperties(ULONG cPropertySets, DBPROPSET rgPropertySets[]) {

@@ -5,9 +5,11 @@
 #include "OleDbBlobStream.h"
 #include "OleDbDataConvert.h"
 #include "OleDbFastMove.h"
+#include "OleDbMessages.h"
 #include "OleDbRowsetDataModel.h"
-#include "zibtypesizes.h"
 #include "oleauto.h"
+#include "ziboledb.h"
+#include "zibtypesizes.h"
 
 namespace {
 
@@ -24,10 +26,15 @@ void StoreAt(void* base, DBBYTEOFFSET offset, const T& value) {
   std::memcpy(static_cast<BYTE*>(base) + offset, &value, sizeof(T));
 }
 
-// Row buffers and consumer buffers keep no alignment: each unit is loaded whole.
+// Row buffers and consumer buffers keep no alignment: units are loaded four
+// at a time through memcpy, and a word with a zero unit is looked at unit by unit.
 size_t WideUnits(const void* text, size_t maxUnits) {
   const auto* bytes = static_cast<const BYTE*>(text);
   size_t n = 0;
+  for (uint64_t word; n + 4 <= maxUnits; n += 4) {
+    std::memcpy(&word, bytes + 2 * n, sizeof(word));
+    if ((word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull) break;
+  }
   for (char16_t unit; n < maxUnits; ++n) {
     std::memcpy(&unit, bytes + 2 * n, sizeof(unit));
     if (unit == 0) break;
@@ -79,10 +86,6 @@ bool IsGoodStatus(DBSTATUS status) {
          status == DBSTATUS_S_DEFAULT || status == DBSTATUS_S_IGNORE;
 }
 
-HRESULT BatchResult(size_t failed, size_t count) {
-  if (failed == 0) return S_OK;
-  return failed == count ? DB_E_ERRORSOCCURRED : DB_S_ERRORSOCCURRED;
-}
 
 // What a stream's access mode becomes: write and read-write pass, anything else reads.
 DWORD StreamMode(DWORD flags) { return flags == STGM_WRITE || flags == STGM_READWRITE ? flags : STGM_READ; }
@@ -140,7 +143,7 @@ bool TOleDbRowsetData::MoveColumnToBinding(uint32_t rowData, void* buffer, const
     status = DBSTATUS_S_ISNULL;
     hasLength = false;
   } else if (binding.dwMemOwner == DBMEMOWNER_PROVIDEROWNED) {
-    NotImplemented("Provider owned bindings are not supported");
+    NotImplemented(OleDbMessage(omProviderOwnedBindings));
   } else if (column.IsLong()) {
     if (binding.wType == DBTYPE_IUNKNOWN) {
       std::unique_ptr<TOleDbStream> stream;
@@ -214,12 +217,12 @@ HRESULT TOleDbRowsetData::GetRowToAccessor(TOleDbTransferKind kind, uint32_t row
   size_t failed = 0;
   for (size_t i = 0; i < count; ++i)
     if (!GetColumnToBinding(kind, rowData, buffer, bindings[i], *columns[i])) ++failed;
-  return BatchResult(failed, count);
+  return zib::ErrorsOccurredResult(failed, count);
 }
 
 bool TOleDbRowsetData::SetColumnFromBinding(uint32_t rowData, void* buffer, const DBBINDING& binding,
                                             const TOleDbColumn& column) {
-  if (binding.dwMemOwner == DBMEMOWNER_PROVIDEROWNED) NotImplemented("Provider owned bindings are not supported");
+  if (binding.dwMemOwner == DBMEMOWNER_PROVIDEROWNED) NotImplemented(OleDbMessage(omProviderOwnedBindings));
   DBSTATUS status = (binding.dwPart & DBPART_STATUS) ? LoadAt<DBSTATUS>(buffer, binding.obStatus) : DBSTATUS_S_OK;
   // A bookmark is the row's identity: it is read, never written.
   if (column.IsBookmark() && status != DBSTATUS_S_IGNORE) status = DBSTATUS_E_PERMISSIONDENIED;
@@ -278,7 +281,7 @@ HRESULT TOleDbRowsetData::SetRowFromAccessor(uint32_t rowData, void* buffer, con
   size_t failed = 0;
   for (size_t i = 0; i < count; ++i)
     if (!SetColumnFromBinding(rowData, buffer, bindings[i], *columns[i])) ++failed;
-  return BatchResult(failed, count);
+  return zib::ErrorsOccurredResult(failed, count);
 }
 
 std::unique_ptr<TOleDbStream> TOleDbRowsetData::GetLongDataStream(const TOleDbColumn&, uint32_t, DWORD) {

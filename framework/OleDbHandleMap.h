@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <iterator>
 #include <map>
 
 // Compares the decimal texts without writing them: the shorter number is
@@ -35,23 +36,53 @@ class THandleMap {
  public:
   using TMap = std::map<uint32_t, T*, TDecimalTextLess>;
 
+  THandleMap() = default;
+  // The hint never points into another map.
+  THandleMap(const THandleMap& other) : FItems(other.FItems) {}
+  THandleMap& operator=(const THandleMap& other) {
+    FItems = other.FItems;
+    FHint = FItems.end();
+    return *this;
+  }
+
   size_t Count() const { return FItems.size(); }
   // The object of a handle, or null. Values beyond 32 bits are never handles.
+  // Consumers walk their handles in order (reading and releasing a fetched
+  // batch): the entry after the last one found is tried first.
   T* Find(uint64_t handle) const {
     if (handle > std::numeric_limits<uint32_t>::max()) return nullptr;
-    auto it = FItems.find(static_cast<uint32_t>(handle));
-    return it == FItems.end() ? nullptr : it->second;
+    const uint32_t key = static_cast<uint32_t>(handle);
+    if (FHint != FItems.end()) {
+      if (FHint->first == key) return FHint->second;
+      if (auto next = std::next(FHint); next != FItems.end() && next->first == key) {
+        FHint = next;
+        return next->second;
+      }
+    }
+    auto it = FItems.find(key);
+    if (it == FItems.end()) return nullptr;
+    FHint = it;
+    return it->second;
   }
   // Replaces the object of an existing handle, else adds the handle.
   void Store(uint32_t handle, T* object) { FItems[handle] = object; }
   void Remove(uint64_t handle) {
-    if (handle <= std::numeric_limits<uint32_t>::max()) FItems.erase(static_cast<uint32_t>(handle));
+    if (handle > std::numeric_limits<uint32_t>::max()) return;
+    const uint32_t key = static_cast<uint32_t>(handle);
+    auto it = FHint != FItems.end() && FHint->first == key ? FHint : FItems.find(key);
+    if (it == FItems.end()) return;
+    if (it == FHint) FHint = FItems.end();
+    FItems.erase(it);
   }
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    FHint = FItems.end();
+  }
 
   typename TMap::const_iterator begin() const { return FItems.begin(); }
   typename TMap::const_iterator end() const { return FItems.end(); }
 
  private:
   TMap FItems;
+  mutable typename TMap::const_iterator FHint = FItems.end();
 };

@@ -7,21 +7,14 @@
 #include "OleDbAccessors.h"
 #include "OleDbDataConvert.h"
 #include "OleDbErrors.h"
+#include "OleDbMessages.h"
 #include "OleDbTypeNames.h"
 #include "zibtypesizes.h"
 #include "oledberr.h"
+#include "ziboledb.h"
 #include "zibtext.h"
 
 namespace {
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
 
 // Consumer buffers carry no alignment promise.
 template <class T>
@@ -77,7 +70,7 @@ void TOleDbParameters::Remove(TOleDbParameter* parameter) {
 
 TOleDbParameter* TOleDbParameters::ByName(const std::string& name) const {
   for (const auto& item : FItems)
-    if (SameTextIgnoringCase(item->Name, name)) return item.get();
+    if (zib::EqualsIgnoringAsciiCase(item->Name, name)) return item.get();
   return nullptr;
 }
 
@@ -96,7 +89,7 @@ size_t TOleDbParameters::IndexOf(const TOleDbParameter* parameter) const {
 TOleDbParameterStorage::TOleDbParameterStorage(std::unique_ptr<TOleDbParameters> parameters, TCanBuild canBuild,
                                                TBuild build)
     : FParameters(std::move(parameters)), FCanBuild(std::move(canBuild)), FBuild(std::move(build)) {
-  if (!FParameters) OleDbError(E_FAIL, "Parameters must be defined");
+  if (!FParameters) OleDbError(E_FAIL, OleDbMessage(omParametersUndefined));
 }
 
 void TOleDbParameterStorage::GetParameterInfo(DB_UPARAMS* pcParams, DBPARAMINFO** prgParamInfo,
@@ -166,8 +159,7 @@ HRESULT TOleDbParameterStorage::MapParameterNames(DB_UPARAMS cParamNames, const 
       ++found;
     }
   }
-  if (found == cParamNames) return S_OK;
-  return found == 0 ? DB_E_ERRORSOCCURRED : DB_S_ERRORSOCCURRED;
+  return zib::ErrorsOccurredResult(cParamNames - found, cParamNames);
 }
 
 HRESULT TOleDbParameterStorage::SetParameterInfo(DB_UPARAMS cParams, const DB_UPARAMS rgParamOrdinals[],
@@ -269,7 +261,7 @@ void TOleDbParameterStorage::Unbind() {
 
 const DBBINDING& TOleDbParameterStorage::BoundBinding(const TOleDbParameter& parameter, BYTE*& data) const {
   if (!FBound || !FAccessor || FParams.cParamSets <= FCurrentSet || !FParams.pData)
-    OleDbError(E_FAIL, "Parameter value is not accessible");
+    OleDbError(E_FAIL, OleDbMessage(omParameterNotAccessible));
   data = static_cast<BYTE*>(FParams.pData) + FAccessor->RowSize() * FCurrentSet;
   // The accessor binds the parameters in ordinal order.
   const DB_UPARAMS ordinal = parameter.Ordinal();
@@ -282,7 +274,7 @@ TOleVariant TOleDbParameterStorage::GetValue(const TOleDbParameter& parameter) c
   BYTE* data = nullptr;
   const DBBINDING& binding = BoundBinding(parameter, data);
   if (binding.eParamIO != DBPARAMIO_INPUT && binding.eParamIO != (DBPARAMIO_INPUT | DBPARAMIO_OUTPUT))
-    OleDbError(E_FAIL, "Parameter value is not readable");
+    OleDbError(E_FAIL, OleDbMessage(omParameterNotReadable));
   const DBSTATUS status = (binding.dwPart & DBPART_STATUS) ? LoadAt<DBSTATUS>(data, binding.obStatus) : DBSTATUS_S_OK;
   const void* value = (binding.dwPart & DBPART_VALUE) ? data + binding.obValue : nullptr;
   const int32_t fixed = DBTypeFixedSize(binding.wType);
@@ -304,7 +296,7 @@ TOleVariant TOleDbParameterStorage::GetValue(const TOleDbParameter& parameter) c
   const HRESULT hr = converter->DataConvert(binding.wType, DBTYPE_VARIANT, length, &converted, const_cast<void*>(value),
                                             static_cast<VARIANT*>(&result), sizeof(VARIANT), status, &convertedStatus,
                                             0, 0, 0);
-  if (FAILED(hr)) OleDbError(hr, "Unable to convert data");
+  if (FAILED(hr)) OleDbError(hr, OleDbMessage(omConversionFailed));
   if (convertedStatus == DBSTATUS_S_ISNULL) {
     result.Clear();
     result.vt = VT_NULL;
@@ -316,7 +308,7 @@ void TOleDbParameterStorage::SetValue(const TOleDbParameter& parameter, const VA
   BYTE* data = nullptr;
   const DBBINDING& binding = BoundBinding(parameter, data);
   if (binding.eParamIO != DBPARAMIO_OUTPUT && binding.eParamIO != (DBPARAMIO_INPUT | DBPARAMIO_OUTPUT))
-    OleDbError(E_FAIL, "Parameter value is not writable");
+    OleDbError(E_FAIL, OleDbMessage(omParameterNotWritable));
   if (!(binding.dwPart & DBPART_VALUE)) return;
   IDataConvert* converter = OleDbDataConvert();
   if (!converter) NotImplemented("TOleDbRowsetData.ConvertData");
@@ -326,7 +318,7 @@ void TOleDbParameterStorage::SetValue(const TOleDbParameter& parameter, const VA
       converter->DataConvert(DBTYPE_VARIANT, binding.wType, sizeof(VARIANT), &length, const_cast<VARIANT*>(&value),
                              data + binding.obValue, binding.cbMaxLen, DBSTATUS_S_OK, &status, binding.bPrecision,
                              binding.bScale, 0);
-  if (FAILED(hr)) OleDbError(hr, "Unable to convert data");
+  if (FAILED(hr)) OleDbError(hr, OleDbMessage(omConversionFailed));
   if (binding.dwPart & DBPART_STATUS) StoreAt(data, binding.obStatus, status);
   if (binding.dwPart & DBPART_LENGTH) StoreAt(data, binding.obLength, length);
 }

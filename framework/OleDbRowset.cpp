@@ -1,6 +1,7 @@
 // The rowset object.
 #include "OleDbRowset.h"
 
+#include "OleDbMessages.h"
 #include "OleDbProperties.h"
 #include "OleDbPropertyCatalog.h"
 
@@ -114,7 +115,7 @@ HRESULT TOleDbRowset::CheckConversion(DBTYPE fromType, DBTYPE toType, DBCONVERTF
 
 void TOleDbRowset::SetFeatures(BYTE features) {
   if ((features & rfScroll) && !(features & rfBookmarks))
-    OleDbError(E_FAIL, "Bookmark support is required for scrolling");
+    OleDbError(E_FAIL, OleDbMessage(omScrollingNeedsBookmarks));
   FFeatures = features;
   TOleDbPropertyStorage& storage = PropertyStorage();
   TOleDbPropertySet* rowset = storage.GetOrAddSet(psRowset);
@@ -138,7 +139,7 @@ TOleDbRowsetEvents& TOleDbRowset::Events() {
 }
 
 IOleDbRowsetData& TOleDbRowset::Data() const {
-  if (!FRowsetData) OleDbError(E_FAIL, "Unable to initialize rowset data");
+  if (!FRowsetData) OleDbError(E_FAIL, OleDbMessage(omRowsetDataUnavailable));
   return *FRowsetData;
 }
 

@@ -2,15 +2,13 @@
 // notifications they send, and the pending changes of delayed updates.
 #include <algorithm>
 
+#include "OleDbMessages.h"
 #include "OleDbRowsetDataModel.h"
 #include "OleDbRowsetEvents.h"
+#include "ziboledb.h"
 
 namespace {
 
-HRESULT BatchResult(size_t failed, size_t count) {
-  if (failed == 0 && count > 0) return S_OK;
-  return failed == count ? DB_E_ERRORSOCCURRED : DB_S_ERRORSOCCURRED;
-}
 
 // The DBPENDINGSTATUS of each pending state.
 constexpr DBPENDINGSTATUS PendingStatusOf[] = {
@@ -139,7 +137,7 @@ HRESULT TOleDbRowsetData::InsertNewRow(HACCESSOR accessor, void* data, HROW* row
   try {
     NotifyRowInsert(*handle);
     InsertRow(*handle);
-    if (handle->RowData() == TOleDbRowHandle::NoRow) OleDbError(E_FAIL, "Invalid row handle cursor value");
+    if (handle->RowData() == TOleDbRowHandle::NoRow) OleDbError(E_FAIL, OleDbMessage(omInvalidRowHandleCursor));
     inserted = true;
     hr = SetRowFromAccessor(handle->RowData(), data, *found);
     OleDbCheck(hr);
@@ -190,7 +188,7 @@ HRESULT TOleDbRowsetData::DeleteRows(DBCOUNTITEM count, const HROW rows[], DBROW
     if (statuses) statuses[i] = status;
     if (status != DBROWSTATUS_S_OK) ++failed;
   }
-  return BatchResult(failed, count);
+  return zib::ErrorsOccurredResult(failed, count);
 }
 
 // ---- Pending rows ---------------------------------------------------------------------------------
@@ -255,7 +253,7 @@ HRESULT TOleDbRowsetData::GetRowStatus(DBCOUNTITEM count, const HROW rows[], DBP
       statuses[i] = PendingStatusOf[HasPendingList() ? PendingRows().State(handle->RowData()) : psUnchanged];
     }
   }
-  return BatchResult(failed, count);
+  return zib::ErrorsOccurredResult(failed, count);
 }
 
 HRESULT TOleDbRowsetData::Undo(DBCOUNTITEM count, const HROW rows[], DBCOUNTITEM* done, HROW** doneRows,
@@ -326,7 +324,7 @@ HRESULT TOleDbRowsetData::ProcessPendingRows(TOleDbPendingProcess operation, boo
     *doneRows = outRows;
   }
   if (statuses) *statuses = outStatuses;
-  return BatchResult(failed, list.size());
+  return zib::ErrorsOccurredResult(failed, list.size());
 }
 
 void TOleDbRowsetData::ProcessPendingRow(TOleDbPendingProcess operation, TOleDbRowHandle& handle, bool overwrite,
@@ -336,7 +334,7 @@ void TOleDbRowsetData::ProcessPendingRow(TOleDbPendingProcess operation, TOleDbR
     case ppUpdate: return UpdatePendingRow(handle, status);
     case ppRefresh: return RefreshPendingRow(handle, overwrite, status);
   }
-  OleDbError(E_FAIL, "Invalid rowset pending process");
+  OleDbError(E_FAIL, OleDbMessage(omInvalidPendingProcess));
 }
 
 void TOleDbRowsetData::UndoPendingRow(TOleDbRowHandle& handle, DBROWSTATUS& status) {

@@ -4,15 +4,12 @@
 #include <cstring>
 
 #include "OleDbRowsetDataModel.h"
+#include "ziboledb.h"
 
 namespace {
 
 TOleDbCursorMove StepOf(TOleDbFetchDirection direction) { return direction == fdBackward ? cmBackward : cmForward; }
 
-HRESULT BatchResult(size_t failed, size_t count) {
-  if (failed == 0 && count > 0) return S_OK;
-  return failed == count ? DB_E_ERRORSOCCURRED : DB_S_ERRORSOCCURRED;
-}
 
 // A one-byte bookmark is special: DBBMK_INVALID, DBBMK_FIRST or DBBMK_LAST.
 bool IsSpecial(DBBKMARK length) { return length == 1; }
@@ -247,7 +244,7 @@ HRESULT TOleDbRowsetData::GetRowsByBookmark(DBCOUNTITEM count, const DBBKMARK le
     }
     if (statuses) statuses[i] = status;
   }
-  return BatchResult(failed, count);
+  return zib::ErrorsOccurredResult(failed, count);
 }
 
 HRESULT TOleDbRowsetData::Hash(DBBKMARK count, const DBBKMARK lengths[], const BYTE* bookmarks[], DBHASHVALUE hashes[],
@@ -264,7 +261,7 @@ HRESULT TOleDbRowsetData::Hash(DBBKMARK count, const DBBKMARK lengths[], const B
     if (status != DBROWSTATUS_S_OK) ++failed;
     if (statuses) statuses[i] = status;
   }
-  return BatchResult(failed, count);
+  return zib::ErrorsOccurredResult(failed, count);
 }
 
 bool TOleDbRowsetData::IsSameRowHandle(HROW thisRow, HROW thatRow) {
@@ -277,6 +274,7 @@ bool TOleDbRowsetData::IsSameRowHandle(HROW thisRow, HROW thatRow) {
 bool TOleDbRowsetData::ValidateRowAccess(TOleDbRowHandle* handle, TOleDbAccessor* accessor, const void* buffer) {
   if (!handle) OleDbError(DB_E_BADROWHANDLE);
   if (!accessor) OleDbError(DB_E_BADACCESSORHANDLE);
+  if (!IsLiveRow(handle->RowData())) OleDbError(DB_E_DELETEDROW);
   if (accessor->IsNull()) return false;
   if (!buffer) OleDbError(E_INVALIDARG);
   if (!accessor->BoundColumns(*FColumns)) OleDbError(DB_E_BADORDINAL);

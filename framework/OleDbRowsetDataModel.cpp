@@ -109,6 +109,8 @@ void TOleDbRowsetData::InitializeData() {}
 
 TOleDbRowHandle* TOleDbRowsetData::FindRowHandle() { return nullptr; }
 
+bool TOleDbRowsetData::IsLiveRow(uint32_t) { return true; }
+
 // ---- The owner ---------------------------------------------------------------------------
 
 void TOleDbRowsetData::SetOwnerRowset(TOleDbRowsetOwner* owner) {

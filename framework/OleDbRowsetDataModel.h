@@ -278,6 +278,9 @@ class TOleDbRowsetData : public TComObject, public IOleDbRowsetData {
   virtual std::unique_ptr<TOleDbStream> GetLongDataStream(const TOleDbColumn& column, uint32_t rowData, DWORD mode);
   // 54. The consumer's object over a stream (takes it over).
   virtual ISequentialStream* CreateBlobStream(std::unique_ptr<TOleDbStream> stream);
+  // After the slots: whether a row still exists (a handle may outlive its
+  // row); true in the base.
+  virtual bool IsLiveRow(uint32_t rowData);
 
   // ---- IOleDbRowsetData ----
   TOleDbRowsetOwner* GetOwnerRowset() override { return FOwner; }

@@ -1,11 +1,10 @@
 // The schema list, restriction masks and schema rowset requests.
 #include "OleDbSchemas.h"
 
-#include "OleDbRowset.h"
-
 #include <algorithm>
 
 #include "OleDbMessages.h"
+#include "OleDbRowset.h"
 
 namespace {
 

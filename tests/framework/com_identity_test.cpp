@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "OleDbRowsetData.h"
 #include "OleDbRowsetEvents.h"
 #include "msdadc.h"
 #include "provider_fixture.h"
@@ -66,6 +67,24 @@ TEST_F(ComIdentityTest, EveryObjectAnswersEachOfItsInterfacesWithOneIdentity) {
        },
        {&IID_IOpenRowset, &IID_IGetDataSource, &IID_ISessionProperties, &IID_IDBCreateCommand,
         &IID_IDBSchemaRowset, &IID_ISupportErrorInfo}},
+      {"rowset with every feature",
+       [](Ptr<IUnknown>& object) {
+         auto* rowset = new TOleDbRowset();
+         rowset->Initialize();
+         rowset->AddRef();
+         rowset->SetFeatures(0xFF);
+         auto* data = new TSimpleRowsetData();
+         data->AddRef();
+         data->Columns().AddBookmark("Bookmark", DBTYPE_I4);
+         data->Prepare();
+         rowset->AttachData(data);
+         data->Release();
+         rowset->QueryInterface(IID_IUnknown, object.OutVoid());
+         rowset->Release();
+       },
+       {&IID_IRowset, &IID_IRowsetInfo, &IID_IRowsetIdentity, &IID_IColumnsInfo, &IID_IColumnsRowset,
+        &IID_IConvertType, &IID_IAccessor, &IID_IRowsetLocate, &IID_IRowsetScroll, &IID_IRowsetChange,
+        &IID_IRowsetUpdate, &IID_IRowsetRefresh, &IID_IConnectionPointContainer, &IID_ISupportErrorInfo}},
       {"conversion library",
        [](Ptr<IUnknown>& object) {
          ASSERT_EQ(CoCreateInstance(CLSID_OLEDB_CONVERSIONLIBRARY, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,

@@ -844,10 +844,10 @@ TEST_F(CommandTest, ExecutionReadsTheParametersBackIntoARowset) {
 
   // The rowset leads back to its command.
   auto* info = Query<IRowsetInfo>(rowset, IID_IRowsetInfo);
-  IUnknown* specification = nullptr;
-  ASSERT_EQ(info->GetSpecification(IID_ICommandText, &specification), S_OK);
-  EXPECT_EQ(specification, command);
-  specification->Release();
+  IUnknown* creator = nullptr;
+  ASSERT_EQ(info->GetSpecification(IID_ICommandText, &creator), S_OK);
+  EXPECT_EQ(creator, command);
+  creator->Release();
   info->Release();
   // The copied accessor is the rowset's own: releasing it there leaves the command's.
   auto* rowsetAccessor = Query<IAccessor>(rowset, IID_IAccessor);

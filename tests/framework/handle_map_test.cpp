@@ -1,6 +1,7 @@
 // The handle map: order, replacement, look-up and removal.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "OleDbHandleMap.h"
@@ -27,6 +28,51 @@ TEST(HandleMapTest, KeepsHandlesInTheOrderOfTheirDecimalText) {
   EXPECT_EQ(map.Count(), 7u);
   map.Clear();
   EXPECT_EQ(map.Count(), 0u);
+}
+
+// Look-ups try the entry after the last one found first; any mix of look-ups,
+// stores, removals and copies answers as a plain map would.
+TEST(HandleMapTest, LookUpsAfterAnyChangesAnswerAsAPlainMap) {
+  int objects[64];
+  THandleMap<int> map;
+  std::map<uint32_t, int*> expected;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int step = 0; step < 20000; ++step) {
+    const uint32_t handle = next() % 200;
+    switch (next() % 6) {
+      case 0:
+      case 1: {
+        int* object = &objects[next() % 64];
+        map.Store(handle, object);
+        expected[handle] = object;
+        break;
+      }
+      case 2:
+        map.Remove(handle);
+        expected.erase(handle);
+        break;
+      case 3:
+        // Walk a few handles in order, as a consumer reads a batch.
+        for (uint32_t h = handle; h < handle + 5; ++h) {
+          auto it = expected.find(h);
+          ASSERT_EQ(map.Find(h), it == expected.end() ? nullptr : it->second) << "step " << step;
+        }
+        break;
+      case 4: {
+        THandleMap<int> copy = map;
+        map = copy;
+        break;
+      }
+      default: {
+        auto it = expected.find(handle);
+        ASSERT_EQ(map.Find(handle), it == expected.end() ? nullptr : it->second) << "step " << step;
+      }
+    }
+    ASSERT_EQ(map.Count(), expected.size());
+  }
+  map.Clear();
+  EXPECT_EQ(map.Find(1), nullptr);
 }
 
 }  // namespace

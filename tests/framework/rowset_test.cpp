@@ -411,6 +411,8 @@ TEST_F(RowsetTest, ChangesAndTheirListeners) {
   EXPECT_EQ(Data->RowCount(), 2u);
   EXPECT_EQ(change->DeleteRows(0, 1, doomed, statuses), DB_E_ERRORSOCCURRED);
   EXPECT_EQ(statuses[0], DBROWSTATUS_E_DELETED);
+  EXPECT_EQ(Rowset->GetData(rows[1], RowAccessor, &row), DB_E_DELETEDROW);
+  EXPECT_EQ(change->SetData(rows[1], RowAccessor, &row), DB_E_DELETEDROW);
   EXPECT_EQ(point->Unadvise(cookie), S_OK);
   point->Release();
   Rowset->ReleaseRows(3, rows, nullptr, nullptr, nullptr);
