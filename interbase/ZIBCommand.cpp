@@ -10,11 +10,6 @@ namespace {
 // Rowsets of commands join with the back end's rowset class.
 TComClass RowsetClass() { return nullptr; }
 
-// Parameters without a direction (derived at binding) are inputs too.
-bool IsInput(const TOleDbParameter& parameter) {
-  return (parameter.Flags & DBPARAMFLAGS_ISINPUT) || !(parameter.Flags & DBPARAMFLAGS_ISOUTPUT);
-}
-
 }  // namespace
 
 const TOleDbClassInfo TZIBCommandClass{{"TZIBCommand", &NewComObject<TZIBCommand>}, nullptr, &RowsetClass, nullptr};
@@ -74,24 +69,10 @@ TIBDatabase& TZIBCommand::Database() {
 void TZIBCommand::ExecuteCommand(TOleDbExecParams& execParams) {
   const std::string text = FText.StartCommandExecution();
   TIBDatabase& database = Database();
-  std::vector<const TOleDbParameter*> inputs;
-  std::vector<std::string> inputNames;
-  if (execParams.Parameters && execParams.ParameterStorage)
-    for (size_t i = 0; i < execParams.Parameters->Count(); ++i) {
-      const TOleDbParameter* parameter = execParams.Parameters->Item(i);
-      if (!IsInput(*parameter)) continue;
-      inputs.push_back(parameter);
-      inputNames.push_back(parameter->Name);
-    }
-  TOleDbParameterStorage* storage = execParams.ParameterStorage;
-  TZIBStatementResult result = FStatement.Execute(
-      database, *database.DefaultTransaction(), text, inputNames,
-      [&](size_t i) { return storage->GetValue(*inputs[i]); },
-      [&](const std::string& name, const VARIANT& value) {
-        // An output that no parameter bound for output is named after is skipped.
-        const TOleDbParameter* parameter = execParams.Parameters ? execParams.Parameters->ByName(name) : nullptr;
-        if (parameter && (parameter->Flags & DBPARAMFLAGS_ISOUTPUT)) storage->SetValue(*parameter, value);
-      });
+  const TZIBStatementParameters parameters(execParams);
+  TZIBStatementResult result = FStatement.Execute(database, *database.DefaultTransaction(), text,
+                                                  parameters.InputNames(), parameters.InputValue(),
+                                                  parameters.OutputValue());
   if (result.ProcedureOutputs && execParams.Properties)
     if (TOleDbPropertySet* rowset = execParams.Properties->FindSet(psRowset))
       if (TOleDbProperty* updatability = rowset->Find(DBPROP_UPDATABILITY))

@@ -6,6 +6,8 @@
 #include "IBSQL.h"
 #include "IBSQLTypes.h"
 #include "IBTransaction.h"
+#include "OleDbExecParams.h"
+#include "OleDbParameters.h"
 #include "ZIBCommandText.h"
 #include "ZIBMessages.h"
 #include "comobj.h"
@@ -72,6 +74,17 @@ TZIBStatementResult TZIBCommandStatement::Run(const std::string& text, const std
   TIBXSQLDA& params = FSQL->Params();
   if (static_cast<size_t>(params.Count()) != inputNames.size())
     throw Exception(ZIBMessage(zmParameterCountMismatch, {params.Count(), static_cast<int>(inputNames.size())}));
+  SetInputs(params, inputNames, inputValue);
+  FSQL->ExecQuery();
+  TZIBStatementResult result;
+  result.ProcedureOutputs = HandOutProcedureOutputs(*FSQL, outputValue);
+  const int rows = FSQL->RowsAffected();
+  result.RowsAffected = rows > 0 ? rows : 0;
+  return result;
+}
+
+void TZIBCommandStatement::SetInputs(TIBXSQLDA& params, const std::vector<std::string>& inputNames,
+                                     const TInputValue& inputValue) {
   for (size_t i = 0; i < inputNames.size(); ++i) {
     TOleVariant value = inputValue(i);
     try {
@@ -80,19 +93,47 @@ TZIBStatementResult TZIBCommandStatement::Run(const std::string& text, const std
       throw Exception(ZIBMessage(zmParameterValue, {ParameterLabel(inputNames, i), e.what()}));
     }
   }
-  FSQL->ExecQuery();
-  TZIBStatementResult result;
-  TIBXSQLDA& fields = FSQL->Fields();
-  if (FSQL->StatementType() == SQLExecProcedure && fields.Count() > 0) {
-    result.ProcedureOutputs = true;
-    for (int i = 0; i < fields.Count(); ++i) {
-      TIBXSQLVAR& field = fields.Vars(i);
-      TOleVariant value;
-      static_cast<VARIANT&>(value) = field.AsVariant();  // takes over the returned variant
-      outputValue(field.Name(), value);
-    }
+}
+
+bool TZIBCommandStatement::HandOutProcedureOutputs(TIBSQL& sql, const TOutputValue& outputValue) {
+  TIBXSQLDA& fields = sql.Fields();
+  if (sql.StatementType() != SQLExecProcedure || fields.Count() == 0) return false;
+  for (int i = 0; i < fields.Count(); ++i) {
+    TIBXSQLVAR& field = fields.Vars(i);
+    TOleVariant value;
+    static_cast<VARIANT&>(value) = field.AsVariant();  // takes over the returned variant
+    outputValue(field.Name(), value);
   }
-  const int rows = FSQL->RowsAffected();
-  result.RowsAffected = rows > 0 ? rows : 0;
-  return result;
+  return true;
+}
+
+namespace {
+
+// Parameters without a direction (derived at binding) are inputs too.
+bool IsInput(const TOleDbParameter& parameter) {
+  return (parameter.Flags & DBPARAMFLAGS_ISINPUT) || !(parameter.Flags & DBPARAMFLAGS_ISOUTPUT);
+}
+
+}  // namespace
+
+TZIBStatementParameters::TZIBStatementParameters(const TOleDbExecParams& execParams) : FExecParams(execParams) {
+  if (!execParams.Parameters || !execParams.ParameterStorage) return;
+  for (size_t i = 0; i < execParams.Parameters->Count(); ++i) {
+    const TOleDbParameter* parameter = execParams.Parameters->Item(i);
+    if (!IsInput(*parameter)) continue;
+    FInputs.push_back(parameter);
+    FInputNames.push_back(parameter->Name);
+  }
+}
+
+TZIBCommandStatement::TInputValue TZIBStatementParameters::InputValue() const {
+  return [this](size_t i) { return FExecParams.ParameterStorage->GetValue(*FInputs[i]); };
+}
+
+TZIBCommandStatement::TOutputValue TZIBStatementParameters::OutputValue() const {
+  return [this](const std::string& name, const VARIANT& value) {
+    // An output that no parameter bound for output is named after is skipped.
+    const TOleDbParameter* parameter = FExecParams.Parameters ? FExecParams.Parameters->ByName(name) : nullptr;
+    if (parameter && (parameter->Flags & DBPARAMFLAGS_ISOUTPUT)) FExecParams.ParameterStorage->SetValue(*parameter, value);
+  };
 }

@@ -14,6 +14,9 @@
 class TIBDatabase;
 class TIBSQL;
 class TIBTransaction;
+class TIBXSQLDA;
+class TOleDbExecParams;
+class TOleDbParameter;
 
 struct TZIBStatementResult {
   int RowsAffected = 0;         // 0 when the statement reports none
@@ -38,6 +41,14 @@ class TZIBCommandStatement {
                               const std::vector<std::string>& inputNames, const TInputValue& inputValue,
                               const TOutputValue& outputValue);
 
+  // Gives the i-th input's value to the i-th marker of params, which holds
+  // as many markers as there are inputs; a value that does not convert names
+  // its parameter.
+  static void SetInputs(TIBXSQLDA& params, const std::vector<std::string>& inputNames, const TInputValue& inputValue);
+  // Hands each output of an executed EXECUTE PROCEDURE to outputValue; false
+  // when the statement is another or has no outputs.
+  static bool HandOutProcedureOutputs(TIBSQL& sql, const TOutputValue& outputValue);
+
   // The statement, once created.
   TIBSQL* SQL() const { return FSQL.get(); }
 
@@ -51,4 +62,23 @@ class TZIBCommandStatement {
   std::string FPreparedText;
   std::string FPreparedFrom;
   std::vector<std::string> FPreparedNames;
+};
+
+// A command's parameters as statements take them: its inputs (flagged as
+// inputs, or without a direction) in order, their values, and the outputs
+// written into the parameters bound for output by name, without regard to
+// case. Without parameters or their storage there are no inputs and outputs
+// go nowhere.
+class TZIBStatementParameters {
+ public:
+  explicit TZIBStatementParameters(const TOleDbExecParams& execParams);
+
+  const std::vector<std::string>& InputNames() const { return FInputNames; }
+  TZIBCommandStatement::TInputValue InputValue() const;
+  TZIBCommandStatement::TOutputValue OutputValue() const;
+
+ private:
+  const TOleDbExecParams& FExecParams;
+  std::vector<const TOleDbParameter*> FInputs;
+  std::vector<std::string> FInputNames;
 };
