@@ -30,6 +30,9 @@ inline constexpr TIBSQLTypeInfo SQLTypes[] = {
     // Firebird's type of a marker whose only use is a null test (":a is
     // null"); only the indicator counts, and any value written replaces it.
     {SQL_NULL, "SQL_NULL", 0},
+    // Firebird 3's BOOLEAN: one byte, 0 or 1. Described so that a statement
+    // with such a column prepares; its values have no reads of their own.
+    {SQL_BOOLEAN, "SQL_BOOLEAN", 0},
 };
 
 // The entry of a type code (the null flag is ignored); none when unknown.

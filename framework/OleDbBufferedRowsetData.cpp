@@ -142,7 +142,7 @@ void TBufferedRowsetData::AppendRow() {
     const uint32_t buffer = FRows[FRowCount - 1];
     const uint32_t identity = buffer + 1;
     std::memcpy(BufferAddress(buffer) + FColumnOffsets[bookmark->Index], &identity, sizeof(identity));
-    TNullBitsArray::Write(NullWords(buffer), bookmark->Index, false);
+    SetNull(identity, bookmark->Index, false);  // the inline null word may lie unaligned
   }
 }
 

@@ -70,6 +70,9 @@ class TBufferedRowsetData : public TOleDbRowsetData {
   void* LocateValue(const VARIANT& key, bool forWriting);
   // Two variant arrays of equal bounds, set pairwise.
   void SetValuesByKeys(const VARIANT& keys, const VARIANT& values);
+  // One value through the conversion library into a cell; a failed conversion raises.
+  static void ConvertOrRaise(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength, const void* source,
+                             void* destination, DBLENGTH destinationMaxLength, BYTE precision, BYTE scale);
 
   // ---- Virtual operations added, in slot order ----
   virtual void ComputeRowLayout();
@@ -101,8 +104,6 @@ class TBufferedRowsetData : public TOleDbRowsetData {
   ULONG TrailerIndex(uint32_t buffer) const;
   void SetCursor(LONG cursor) { FCursor = cursor; }
   ULONG KeyColumn(const VARIANT& key) const;
-  void ConvertOrRaise(DBTYPE sourceType, DBTYPE destinationType, DBLENGTH sourceLength, const void* source,
-                      void* destination, DBLENGTH destinationMaxLength, BYTE precision, BYTE scale);
 
  private:
   // Row references in row order: buffer numbers; the row data value of a row

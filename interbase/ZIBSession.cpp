@@ -4,15 +4,15 @@
 #include "IBDatabase.h"
 #include "ZIBCommand.h"
 #include "ZIBProvider.h"
+#include "ZIBRowset.h"
+#include "ZIBSchemas.h"
 #include "ZIBTraceLog.h"
 
 namespace {
 
-// The back end's rowset class joins as it is built.
-TComClass RowsetClass() { return nullptr; }
-// Commands are offered once their results can be rowsets: consumers that
-// find IDBCreateCommand expect a SELECT to run.
-TComClass CommandClass() { return RowsetClass() ? &TZIBCommandClass : nullptr; }
+TComClass RowsetClass() { return &TZIBRowsetClass; }
+// Commands are offered once their rowsets take their parameters.
+TComClass CommandClass() { return nullptr; }
 
 }  // namespace
 
@@ -31,6 +31,14 @@ const TInterfaceTable& TZIBSession::ClassInterfaces() {
 void TZIBSession::Initialize() {
   TOleDbSession::Initialize();
   SessionFeatures |= sfCommands | sfSchemaRowsets;
+}
+
+void TZIBSession::BuildSchema(const TOleDbSchema& schema, const std::vector<TOleVariant>& restrictions,
+                              IOleDbRowsetData*& data) {
+  auto* datasource = dynamic_cast<TZIBProvider*>(GetDatasource());
+  TIBDatabase* database = datasource ? datasource->Database() : nullptr;
+  if (!database) OleDbError(E_UNEXPECTED);
+  data = BuildZIBSchema(*database, schema.Index, restrictions);
 }
 
 void TZIBSession::WriteTrace(const std::string& line) { AddTraceLine(line); }

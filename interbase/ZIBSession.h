@@ -14,6 +14,9 @@ class TZIBSession : public TOleDbSession, public ITransactionLocal, public ITran
   ZIB_DECLARE_INTERFACES()
 
   void Initialize() override;
+  // The schema rowsets from the catalogue (ZIBSchemas.cpp).
+  void BuildSchema(const TOleDbSchema& schema, const std::vector<TOleVariant>& restrictions,
+                   IOleDbRowsetData*& data) override;
   // A transaction this session began and did not commit is rolled back.
   void BeforeDestruction() noexcept override;
   // Appends one line to the module's trace log.

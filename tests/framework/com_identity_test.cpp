@@ -57,6 +57,12 @@ TEST_F(ComIdentityTest, EveryObjectAnswersEachOfItsInterfacesWithOneIdentity) {
          datasource->QueryInterface(IID_IUnknown, object.OutVoid());
        },
        {&IID_IDBInitialize, &IID_IDBProperties, &IID_IDBCreateSession, &IID_IPersist, &IID_ISupportErrorInfo}},
+      {"data source created as IUnknown",
+       [&](Ptr<IUnknown>& object) {
+         ASSERT_EQ(CoCreateInstance(ProviderClassID(), nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.OutVoid()),
+                   S_OK);
+       },
+       {&IID_IDBInitialize, &IID_IDBProperties, &IID_IDBCreateSession, &IID_IPersist, &IID_ISupportErrorInfo}},
       {"session",
        [&](Ptr<IUnknown>& object) {
          Ptr<IDBInitialize> datasource;

@@ -183,7 +183,7 @@ TEST_F(DatasourceTest, GetPropertiesResultsBeforeInitialize) {
     for (ULONG i = 0; i < count; ++i)
       for (ULONG j = 0; j < sets[i].cProperties; ++j) statuses.push_back(sets[i].rgProperties[j].dwStatus);
     EXPECT_EQ(statuses, c.Statuses);
-    FreePropertySets(count, sets);
+    FreeConsumerPropertySets(count, sets);
   }
 
   ULONG count = 0;
@@ -192,7 +192,7 @@ TEST_F(DatasourceTest, GetPropertiesResultsBeforeInitialize) {
   ASSERT_EQ(count, 1u) << "only the initialisation set before Initialize";
   EXPECT_EQ(sets[0].guidPropertySet, DBPROPSET_DBINIT);
   EXPECT_EQ(sets[0].cProperties, 16u);
-  FreePropertySets(count, sets);
+  FreeConsumerPropertySets(count, sets);
 }
 
 TEST_F(DatasourceTest, GetPropertiesRefusesMalformedRequests) {

@@ -97,7 +97,7 @@ TEST_F(PropertyValuesTest, GroupSetsAnswerWithTheInitialisationProperties) {
   ASSERT_EQ(count, 1u);
   EXPECT_EQ(sets[0].guidPropertySet, DBPROPSET_DBINIT);
   EXPECT_EQ(sets[0].cProperties, 16u);
-  FreePropertySets(count, sets);
+  FreeConsumerPropertySets(count, sets);
 
   // A group with a plain set is refused in either order, by both calls.
   DBPROPID id = DBPROP_AUTH_USERID;

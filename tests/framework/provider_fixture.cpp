@@ -83,9 +83,7 @@ void ProviderTest::CreateSession(IDBInitialize* datasource, Ptr<IOpenRowset>& se
   ASSERT_EQ(create->CreateSession(nullptr, IID_IOpenRowset, session.OutUnknown()), S_OK);
 }
 
-// Weak: a test program that links the framework itself takes the framework's
-// one, which frees the same way.
-__attribute__((weak)) void FreePropertySets(ULONG count, DBPROPSET* sets) {
+void FreeConsumerPropertySets(ULONG count, DBPROPSET* sets) {
   for (ULONG i = 0; i < count; ++i) {
     for (ULONG j = 0; j < sets[i].cProperties; ++j) VariantClear(&sets[i].rgProperties[j].vValue);
     CoTaskMemFree(sets[i].rgProperties);
@@ -135,7 +133,7 @@ void ReadProperty(IUnknown* object, REFGUID set, DBPROPID id, PropertyRead& read
     read.Status = sets[0].rgProperties[0].dwStatus;
     VariantCopy(&read.Value, &sets[0].rgProperties[0].vValue);
   }
-  FreePropertySets(count, sets);
+  FreeConsumerPropertySets(count, sets);
 }
 
 PropertyWrite WriteProperty(IUnknown* object, REFGUID set, DBPROPID id, VARIANT value, DBPROPOPTIONS options) {

@@ -89,7 +89,7 @@ struct PropertyWrite {
 // Takes over the value (a BSTR inside is freed here).
 PropertyWrite WriteProperty(IUnknown* object, REFGUID set, DBPROPID id, VARIANT value,
                             DBPROPOPTIONS options = DBPROPOPTIONS_REQUIRED);
-void FreePropertySets(ULONG count, DBPROPSET* sets);
+void FreeConsumerPropertySets(ULONG count, DBPROPSET* sets);
 void FreePropertyInfoSets(ULONG count, DBPROPINFOSET* sets);
 // The description of the thread's error object, or "<none>".
 std::string TakeErrorDescription();

@@ -51,7 +51,7 @@ TEST_F(SessionTest, ServesItsSessionProperties) {
   ASSERT_EQ(sets[0].cProperties, 1u);
   EXPECT_EQ(sets[0].rgProperties[0].dwPropertyID, static_cast<DBPROPID>(DBPROP_SESS_AUTOCOMMITISOLEVELS));
   EXPECT_EQ(sets[0].rgProperties[0].vValue.vt, VT_I4);
-  FreePropertySets(count, sets);
+  FreeConsumerPropertySets(count, sets);
 
   VARIANT value;
   VariantInit(&value);
@@ -151,27 +151,24 @@ TEST_F(SessionTest, TableRowsetRequestsAreChecked) {
   EXPECT_EQ(FSession->OpenRowset(nullptr, &named, nullptr, IID_IRowset, 0, nullptr, nullptr), E_INVALIDARG);
 }
 
-// The back end has no table rowset class and builds no schema data yet: the
-// paths that would create those rowsets stop with a clear error.
-TEST_F(SessionTest, RowsetCreationWithoutTheBackEndsPartsFails) {
+// Table and schema rowsets come from the back end: an unknown table fails with
+// the server's message, a schema request gives its rowset.
+TEST_F(SessionTest, RowsetCreationReachesTheBackEnd) {
   DBID table{};
   table.eKind = DBKIND_NAME;
   table.uName.pwszName = const_cast<OLECHAR*>(u"select * from country");
   IUnknown* rowset = nullptr;
-  EXPECT_EQ(FSession->OpenRowset(nullptr, &table, nullptr, IID_IRowset, 0, nullptr, &rowset), E_FAIL);
+  EXPECT_TRUE(FAILED(FSession->OpenRowset(nullptr, &table, nullptr, IID_IRowset, 0, nullptr, &rowset)));
   EXPECT_EQ(rowset, nullptr);
-  EXPECT_EQ(TakeErrorDescription(), "Esta operação não está implementada*\rTOleDbSession.GetRowsetClass");
+  EXPECT_NE(TakeErrorDescription().find("Table unknown\r\nCOUNTRY"), std::string::npos);
 
   Ptr<IDBSchemaRowset> schemas;
   ASSERT_EQ(FSession->QueryInterface(IID_IDBSchemaRowset, schemas.OutVoid()), S_OK);
   VARIANT restrictions[4];
   for (VARIANT& v : restrictions) VariantInit(&v);
-  EXPECT_EQ(schemas->GetRowset(nullptr, DBSCHEMA_TABLES, 4, restrictions, IID_IRowset, 0, nullptr, &rowset), E_FAIL);
-  EXPECT_EQ(rowset, nullptr);
-  EXPECT_EQ(TakeErrorDescription(), "Incapaz de inicializar informação de schemas*");
-  // The property sets are looked at only once there is a rowset to apply them to.
-  EXPECT_EQ(schemas->GetRowset(nullptr, DBSCHEMA_TABLES, 0, nullptr, IID_IRowset, 1, nullptr, &rowset), E_FAIL);
-  EXPECT_EQ(rowset, nullptr);
+  EXPECT_EQ(schemas->GetRowset(nullptr, DBSCHEMA_TABLES, 4, restrictions, IID_IRowset, 0, nullptr, &rowset), S_OK);
+  ASSERT_NE(rowset, nullptr);
+  rowset->Release();
 }
 
 }  // namespace

@@ -53,7 +53,10 @@ STDMETHODIMP TComObjectFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid,
   object->Bind(this, pUnkOuter);
   object->ObjAddRef();
   HRESULT hr = object->SafeCall([object] { object->Initialize(); });
-  if (SUCCEEDED(hr)) hr = object->InnerUnknown()->QueryInterface(riid, ppvObject);
+  // Only an aggregating outer object gets the inner unknown; anyone else gets
+  // the object's own interfaces, so IUnknown is the one its interfaces answer.
+  if (SUCCEEDED(hr))
+    hr = pUnkOuter ? object->InnerUnknown()->QueryInterface(riid, ppvObject) : object->ObjQueryInterface(riid, ppvObject);
   object->ObjRelease();
   return hr;
 }
