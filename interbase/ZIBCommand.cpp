@@ -4,11 +4,11 @@
 #include "IBTransaction.h"
 #include "OleDbProperties.h"
 #include "ZIBProvider.h"
+#include "ZIBRowset.h"
 
 namespace {
 
-// Rowsets of commands join with the back end's rowset class.
-TComClass RowsetClass() { return nullptr; }
+TComClass RowsetClass() { return &TZIBRowsetClass; }
 
 }  // namespace
 

@@ -61,11 +61,15 @@ TZIBStatementResult TZIBCommandStatement::Run(const std::string& text, const std
   // The same text with the same inputs runs the prepared statement as it is.
   if (!FSQL->Prepared() || text != FPreparedFrom || inputNames != FPreparedNames) {
     // Also without inputs: a "?" then fails with the count of markers.
-    const std::string sql = NameQuestionMarks(text, inputNames);
+    const bool markers = TakesParameters(text);
+    const std::string sql = markers ? NameQuestionMarks(text, inputNames) : text;
     if (!FSQL->Prepared() || sql != FPreparedText) {
       FPreparedText.clear();
+      FSQL->SetParamCheck(markers);
       FSQL->SetSQL({sql});
       FSQL->Prepare();
+      // Unscanned, the text leaves the previous statement's count behind.
+      if (!markers) FSQL->Params().SetCount(0);
       FPreparedText = sql;
     }
     FPreparedFrom = text;

@@ -1,6 +1,7 @@
 #include "ZIBCommandText.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "ZIBMessages.h"
 #include "ZIBTraceLog.h"
@@ -117,6 +118,27 @@ TZIBMarkedText NameParameterMarkers(std::string_view text) {
 }
 
 int CountParameterMarkers(std::string_view text) { return static_cast<int>(MarkerPositions(text).size()); }
+
+bool TakesParameters(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    if (static_cast<unsigned char>(text[at]) <= ' ') {
+      ++at;
+    } else if (text.substr(at, 2) == "--") {
+      const size_t end = text.find('\n', at);
+      at = end == std::string_view::npos ? text.size() : end + 1;
+    } else if (text.substr(at, 2) == "/*") {
+      const size_t end = text.find("*/", at + 2);
+      at = end == std::string_view::npos ? text.size() : end + 2;
+    } else {
+      break;
+    }
+  }
+  size_t end = at;
+  while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+  const std::string word = zib::AsciiUpperCase(std::string(text.substr(at, end - at)));
+  return word != "CREATE" && word != "ALTER" && word != "RECREATE";
+}
 
 std::string NameQuestionMarks(std::string_view text, const std::vector<std::string>& names) {
   const std::vector<size_t> markers = MarkerPositions(text);

@@ -35,6 +35,11 @@ std::string NameQuestionMarks(std::string_view text, const std::vector<std::stri
 // The number of ":name" and "?" markers outside quoted stretches.
 int CountParameterMarkers(std::string_view text);
 
+// False for texts that define objects (their first word, after blanks and
+// comments, is CREATE, ALTER or RECREATE): the server takes no parameters in
+// them, and a ":name" in a procedure's or trigger's body is its variable.
+bool TakesParameters(std::string_view text);
+
 // The command's processed text (FSQLText) and its parameters-built mark. Each
 // step writes its line to the trace log.
 class TZIBCommandText {

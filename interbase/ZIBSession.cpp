@@ -11,8 +11,7 @@
 namespace {
 
 TComClass RowsetClass() { return &TZIBRowsetClass; }
-// Commands are offered once their rowsets take their parameters.
-TComClass CommandClass() { return nullptr; }
+TComClass CommandClass() { return &TZIBCommandClass; }
 
 }  // namespace
 
