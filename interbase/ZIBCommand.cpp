@@ -31,7 +31,11 @@ void TZIBCommand::StoreCommandText(REFGUID guidDialect, LPCOLESTR pwszCommand) {
 }
 
 void TZIBCommand::NoteDerivation(DBPARAMS* pParams) {
-  if (pParams && ParameterStorage().Parameters().Count() == 0) FDerivedParameters = true;
+  if (!pParams || ParameterStorage().Parameters().Count() != 0) return;
+  // Values given for a text whose parameters nobody asked for: derived here
+  // from both kinds of marker (the binding's own derivation knows only "?").
+  if (CountParameterMarkers(CommandText().Text()) > 0) BuildParameters();
+  FDerivedParameters = true;
 }
 
 TOleDbExecParams TZIBCommand::CreateRowsetExecParams(DBPARAMS* pParams) {
