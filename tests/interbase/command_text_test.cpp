@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZIBCommandText.h"
@@ -101,6 +102,20 @@ TEST(CommandTextTest, NamedTextGrowsBeyondAnyFixedMargin) {
   EXPECT_GT(marked.Text.size(), text.size() + 8192);
   EXPECT_EQ(marked.Text.substr(marked.Text.size() - 15), ":Parameter4999)");
   EXPECT_EQ(NameParameterMarkers(marked.Text).Names, marked.Names) << "the named text derives the same names";
+}
+
+TEST(CommandTextTest, TextsThatDefineObjectsTakeNoParameters) {
+  const std::pair<const char*, bool> cases[] = {
+      {"select :a from t", true},
+      {"  execute procedure p(?)", true},
+      {"insert into created values (?)", true},
+      {"create procedure p returns (n integer) as begin select 1 from t into :n; end", false},
+      {"\r\n  Alter trigger x as begin new.a = :b; end", false},
+      {"-- a comment\n/* and another */ recreate view v as select 1 from t", false},
+      {"/* unclosed", true},
+      {"", true},
+  };
+  for (const auto& [text, takes] : cases) EXPECT_EQ(TakesParameters(text), takes) << text;
 }
 
 TEST(CommandTextTest, NamesQuestionMarksForAnExecution) {
