@@ -21,7 +21,6 @@
 
 #include "IBClientLibrary.h"
 #include "OleDbDatasourceFactory.h"
-#include "OleDbSession.h"
 #include "uZIBProvi.h"
 #include "IBDatabase.h"
 #include "IBSQL.h"
@@ -288,9 +287,8 @@ void CheckHR(HRESULT Result, const char* What) {
   }
 }
 
-// A data source of the back end's class made in this process (commands are
-// made as a session's children, as IDBCreateCommand makes them), connected
-// to the benchmark's database.
+// A data source of the back end's class made in this process, connected to
+// the benchmark's database; commands come from its session's IDBCreateCommand.
 struct TProviderFixture {
   TComServer* Server = nullptr;
   IDBInitialize* Datasource = nullptr;
@@ -317,13 +315,14 @@ struct TProviderFixture {
     CheckHR(Datasource->QueryInterface(IID_IDBCreateSession, reinterpret_cast<void**>(&create)), "IDBCreateSession");
     CheckHR(create->CreateSession(nullptr, IID_ITransactionLocal, reinterpret_cast<IUnknown**>(&Session)), "session");
     create->Release();
-    auto* session = dynamic_cast<TOleDbSession*>(Session);
-    TOleDbDatasourceFactory::RegisterInternalClass(session->Factory()->ComServer(), &TZIBCommandClass);
   }
 
   ICommandText* NewCommand(const char16_t* Text) {
-    auto* session = dynamic_cast<TOleDbSession*>(Session);
-    auto* command = static_cast<ICommandText*>(session->CreateChild(&TZIBCommandClass, nullptr, IID_ICommandText));
+    IDBCreateCommand* create = nullptr;
+    CheckHR(Session->QueryInterface(IID_IDBCreateCommand, reinterpret_cast<void**>(&create)), "IDBCreateCommand");
+    ICommandText* command = nullptr;
+    CheckHR(create->CreateCommand(nullptr, IID_ICommandText, reinterpret_cast<IUnknown**>(&command)), "CreateCommand");
+    create->Release();
     CheckHR(command->SetCommandText(DBGUID_DEFAULT, Text), "SetCommandText");
     return command;
   }
