@@ -11,6 +11,8 @@
 #include "OleDbErrors.h"
 #include "OleDbExecParams.h"
 #include "OleDbProperties.h"
+#include "ZIBCommandStatement.h"
+#include "ZIBCommandText.h"
 #include "ZIBTraceLog.h"
 #include "ZIBTypes.h"
 #include "zibtext.h"
@@ -103,15 +105,23 @@ void TZIBData::Open(TOleDbExecParams& execParams) {
     FSQL->SetTransaction(FDatabase->DefaultTransaction());
   }
   LONG limit = RowsetInteger(execParams.Properties, DBPROP_MAXROWS);
-  FSQL->SetSQL({sql});
+  // A command's inputs, by position; its outputs take an EXECUTE
+  // PROCEDURE's values by name.
+  const TZIBStatementParameters parameters(execParams);
+  const bool markers = TakesParameters(sql);
+  FSQL->SetParamCheck(markers);
+  FSQL->SetSQL({execParams.IsCommand && markers ? NameQuestionMarks(sql, parameters.InputNames()) : sql});
   TIBTransaction* transaction = FSQL->Transaction();
   const bool started = transaction && !transaction->Active();
   if (started) transaction->StartTransaction();
   try {
-    // Commands give their parameters with the command object; until then a
-    // statement that declares any is refused.
-    const int given = 0;
-    if (FSQL->Params().Count() != given) OleDbError(BadParamCount, BadParamCountText);
+    // Only the command's inputs meet the statement's markers: parameters
+    // bound for output take the procedure's values below.
+    const std::vector<std::string>& inputs = parameters.InputNames();
+    // Unscanned, the text leaves the previous statement's count behind.
+    if (!markers) FSQL->Params().SetCount(0);
+    if (static_cast<size_t>(FSQL->Params().Count()) != inputs.size()) OleDbError(BadParamCount, BadParamCountText);
+    TZIBCommandStatement::SetInputs(FSQL->Params(), inputs, parameters.InputValue());
     FSQL->ExecQuery();
     BuildColumns();
     if (limit == 0) limit = -1;
@@ -123,6 +133,9 @@ void TZIBData::Open(TOleDbExecParams& execParams) {
           break;
         }
         SetRowsetInteger(execParams.Properties, DBPROP_UPDATABILITY, 0);
+        // The outputs reach the consumer's buffer as with a rowless
+        // execution, and the row as the rowset.
+        TZIBCommandStatement::HandOutProcedureOutputs(*FSQL, parameters.OutputValue());
         AppendCurrentRecord();
         for (size_t i = 1; i < Columns().Count(); ++i)
           Columns().Item(i)->Flags &= ~(DBCOLUMNFLAGS_WRITE | DBCOLUMNFLAGS_WRITEUNKNOWN);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "ZIBMessages.h"
 #include "comobj.h"
-#include "zibformat.h"
 #include "zibtext.h"
 
 namespace {
@@ -70,7 +70,7 @@ void TZIBSQLParser::ScanString() {
   const char quote = *FTokenStart;
   const char* p = FTokenStart + 1;
   for (; *p != quote; ++p)
-    if (*p == '\0' || *p == '\n' || *p == '\r') throw Exception("String inválida");
+    if (*p == '\0' || *p == '\n' || *p == '\r') throw Exception(ZIBMessage(zmInvalidString));
   FPosition = p;
 }
 
@@ -82,7 +82,7 @@ TSQLTokenKind TZIBSQLParser::ScanNumber() {
     if (SQLCharIs(next, ccDigit)) continue;
     if (next != ',' && next != '.') break;
     // A comma groups digits before the point; neither may follow a comma.
-    if (point || *p == ',') throw Exception("Número de ponto flutuante inválido");
+    if (point || *p == ',') throw Exception(ZIBMessage(zmInvalidNumber));
     if (next == '.') point = true;
   }
   FPosition = p;
@@ -94,7 +94,7 @@ void TZIBSQLParser::ScanWord() {
 }
 
 void TZIBSQLParser::SkipBlanks() {
-  if (FTokenKind == tkEndOfText) throw Exception("Final de arquivo encontrado quando buscava espaço em branco");
+  if (FTokenKind == tkEndOfText) throw Exception(ZIBMessage(zmEndOfTextInBlanks));
   // Before the first token the first character has not been read yet.
   const char* p = FStarted ? FPosition + 1 : FPosition;
   FTokenStart = p;
@@ -117,7 +117,7 @@ void TZIBSQLParser::SkipBlanks() {
 int64_t TZIBSQLParser::Column() const { return std::max<int64_t>(0, FPosition - FLineStart); }
 
 void TZIBSQLParser::ExpectedError(std::string_view what) const {
-  throw Exception(FormatText("Era esperado %s na linha %d, coluna %d.", {what, FLine, Column()}));
+  throw Exception(ZIBMessage(zmExpected, {what, FLine, Column()}));
 }
 
 void TZIBSQLParser::Expect(TSQLTokenKind kind, bool advance) {
@@ -149,7 +149,7 @@ std::string TZIBSQLParser::TokenString() const {
       // After SkipBlanks Position may lie just before TokenStart: no text.
       return FPosition < FTokenStart ? std::string() : std::string(FTokenStart, FPosition + 1);
     default:
-      throw Exception(FormatText("Não pode extrair string do token %s", {SQLTokenKindName(FTokenKind)}));
+      throw Exception(ZIBMessage(zmNoTokenText, {SQLTokenKindName(FTokenKind)}));
   }
 }
 

@@ -2,6 +2,7 @@
 #include "ZIBSession.h"
 
 #include "IBDatabase.h"
+#include "ZIBCommand.h"
 #include "ZIBProvider.h"
 #include "ZIBRowset.h"
 #include "ZIBSchemas.h"
@@ -9,9 +10,8 @@
 
 namespace {
 
-// The back end's command class joins when it is built.
 TComClass RowsetClass() { return &TZIBRowsetClass; }
-TComClass CommandClass() { return nullptr; }
+TComClass CommandClass() { return &TZIBCommandClass; }
 
 }  // namespace
 

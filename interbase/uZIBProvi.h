@@ -1,6 +1,7 @@
-// The InterBase back end: data source, session, result data, rowset, trace log.
+// The InterBase back end: data source, session, command, result data, rowset, trace log.
 #pragma once
 
+#include "ZIBCommand.h"
 #include "ZIBData.h"
 #include "ZIBProvider.h"
 #include "ZIBRowset.h"

@@ -433,16 +433,17 @@ TEST_F(DatasourceTest, ErrorObjectsExactlyForFailuresWithAMessage) {
   CreateInitialized(datasource);
   Ptr<IOpenRowset> session;
   CreateSession(datasource.Get(), session);
-  Ptr<IDBCreateCommand> createCommand;
-  ASSERT_EQ(session->QueryInterface(IID_IDBCreateCommand, createCommand.OutVoid()), S_OK);
-
-  IUnknown* command = reinterpret_cast<IUnknown*>(1);
-  EXPECT_EQ(createCommand->CreateCommand(nullptr, IID_IUnknown, &command), E_FAIL);
-  EXPECT_EQ(command, nullptr);
-  EXPECT_EQ(TakeErrorDescription(), "Esta operação não está implementada*\rTOleDbSession.GetCommmandClass");
+  DBID table{};
+  table.eKind = DBKIND_NAME;
+  table.uName.pwszName = const_cast<LPOLESTR>(u"NO_SUCH_TABLE");
+  IUnknown* rowset = reinterpret_cast<IUnknown*>(1);
+  EXPECT_TRUE(FAILED(session->OpenRowset(nullptr, &table, nullptr, IID_IRowset, 0, nullptr, &rowset)));
+  EXPECT_EQ(rowset, nullptr);
+  const std::string description = TakeErrorDescription();
+  EXPECT_NE(description.find("NO_SUCH_TABLE"), std::string::npos) << description;
 
   // A bare code leaves no error object, not even one left over from before.
-  EXPECT_EQ(createCommand->CreateCommand(nullptr, IID_IUnknown, &command), E_FAIL);
+  EXPECT_TRUE(FAILED(session->OpenRowset(nullptr, &table, nullptr, IID_IRowset, 0, nullptr, &rowset)));
   EXPECT_EQ(datasource->Initialize(), DB_E_ALREADYINITIALIZED);
   EXPECT_EQ(TakeErrorDescription(), "<none>");
 

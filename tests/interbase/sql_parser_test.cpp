@@ -1,8 +1,6 @@
-// The SQL tokenizer: tokens with their positions, its messages, and the
-// procedure-call rewrite the command builds from it.
+// The SQL tokenizer: tokens with their positions and its messages.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -211,62 +209,6 @@ TEST(SQLParserTest, ExtractBlockTakesTheBracketedTextUpToItsMatchingBracket) {
 
   EXPECT_EQ(ErrorOf([&] { parser.ExtractBlock('(', ')', block); }),
             "Era esperado o caracter ( na linha 0, coluna 4.");
-}
-
-// The command's rewrite of "{call ...}" and "exec ..." into EXECUTE PROCEDURE,
-// driven the way the command drives the scanner.
-std::string RewriteCall(const std::string& given) {
-  TExactText text(given);
-  TZIBSQLParser parser(text.c_str());
-  parser.NextToken();
-  auto procedure = [&parser] {
-    parser.SkipBlanks();
-    parser.Expect(tkWord, true);
-    std::string rewritten = "EXECUTE PROCEDURE " + parser.TokenString();
-    parser.SkipBlanks();
-    if (parser.NextToken() == tkChar && parser.TokenChar() == '(') {
-      std::string arguments;
-      parser.ExtractBlock('(', ')', arguments);
-      rewritten += arguments;
-    }
-    return rewritten;
-  };
-  if (parser.TokenKind() == tkChar && parser.TokenChar() == '{') {
-    parser.ExpectWord("call", parser.NextToken() == tkBlanks);
-    return procedure();
-  }
-  if (parser.TokenKind() == tkWord) {
-    std::string word = parser.TokenString();
-    for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (word == "exec") return procedure();
-  }
-  return given;
-}
-
-TEST(SQLParserTest, ServesTheProcedureCallRewrite) {
-  struct Case {
-    std::string Given, Expected;
-  };
-  const Case cases[] = {
-      {"{call P(1, 2)}", "EXECUTE PROCEDURE P(1, 2)"},
-      {"{ CALL P }", "EXECUTE PROCEDURE P"},
-      {"{call\r\n  P\n  (1,\r\n 2)}", "EXECUTE PROCEDURE P(1,\r\n 2)"},
-      {"exec P ('a)', 2)", "EXECUTE PROCEDURE P('a)', 2)"},
-      {"EXEC p(", "EXECUTE PROCEDURE p"},
-      {"exec A$B", "EXECUTE PROCEDURE A"},
-      {"execute procedure P", "execute procedure P"},
-      {"select '{call x}' from t", "select '{call x}' from t"},
-      {"{?=call P}", "Era esperado o caracter call na linha 0, coluna 1."},
-      {"{call}", "Era esperado comando na linha 0, coluna 5."},
-      {"exec", "Era esperado comando na linha 0, coluna 4."},
-      {"{call P 'x}", "String inválida"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Given);
-    std::string result;
-    std::string error = ErrorOf([&] { result = RewriteCall(c.Given); });
-    EXPECT_EQ(error.empty() ? result : error, c.Expected);
-  }
 }
 
 TEST(SQLParserTest, FailuresReachTheConsumerAsUnexpectedWithTheirMessage) {

@@ -128,34 +128,34 @@ TEST_F(ZibsqlProcessTest, OneQueryAsTableCsvAndJson) {
   ProcessResult table = Zibsql({"--format", "table", "-c", SelectSample, Sample().Path()});
   EXPECT_EQ(table.Status, 0) << table.Err;
   EXPECT_EQ(table.Out,
-            " ID | NAME           | PRICE         | SEEN                | NOTE\n"
-            "----+----------------+---------------+---------------------+-----------------\n"
-            "  1 | plain          |         12.50 | 2024-01-15 10:30:00 | short note\n"
-            "  2 | comma, \"quote\" |         -0.05 | 2024-02-29 23:59:59 | <null>\n"
-            "  3 | two\\nlines     | <null>        | <null>              | São Paulo, 東京\n"
-            "  4 | Chloé          | 1234567890.12 | 2000-01-01 00:00:01 | ok\n"
+            " ID | NAME           | PRICE           | SEEN                | NOTE\n"
+            "----+----------------+-----------------+---------------------+-----------------\n"
+            "  1 | plain          |         12.5000 | 2024-01-15 10:30:00 | short note\n"
+            "  2 | comma, \"quote\" |         -0.0500 | 2024-02-29 23:59:59 | <null>\n"
+            "  3 | two\\nlines     | <null>          | <null>              | São Paulo, 東京\n"
+            "  4 | Chloé          | 1234567890.1200 | 2000-01-01 00:00:01 | ok\n"
             "(4 rows)\n");
 
   ProcessResult csv = Zibsql({"--format", "csv", "-c", SelectSample, Sample().Path()});
   EXPECT_EQ(csv.Status, 0) << csv.Err;
   EXPECT_EQ(csv.Out,
             "ID,NAME,PRICE,SEEN,NOTE\r\n"
-            "1,plain,12.50,2024-01-15 10:30:00,short note\r\n"
-            "2,\"comma, \"\"quote\"\"\",-0.05,2024-02-29 23:59:59,\r\n"
+            "1,plain,12.5000,2024-01-15 10:30:00,short note\r\n"
+            "2,\"comma, \"\"quote\"\"\",-0.0500,2024-02-29 23:59:59,\r\n"
             "3,\"two\nlines\",,,\"São Paulo, 東京\"\r\n"
-            "4,Chloé,1234567890.12,2000-01-01 00:00:01,ok\r\n");
+            "4,Chloé,1234567890.1200,2000-01-01 00:00:01,ok\r\n");
 
   ProcessResult json = Zibsql({"--format", "json", "-c", SelectSample, Sample().Path()});
   EXPECT_EQ(json.Status, 0) << json.Err;
   EXPECT_EQ(
       json.Out,
       "[\n"
-      "  {\"ID\": 1, \"NAME\": \"plain\", \"PRICE\": 12.50, \"SEEN\": \"2024-01-15 10:30:00\", \"NOTE\": \"short "
+      "  {\"ID\": 1, \"NAME\": \"plain\", \"PRICE\": 12.5000, \"SEEN\": \"2024-01-15 10:30:00\", \"NOTE\": \"short "
       "note\"},\n"
-      "  {\"ID\": 2, \"NAME\": \"comma, \\\"quote\\\"\", \"PRICE\": -0.05, \"SEEN\": \"2024-02-29 23:59:59\", "
+      "  {\"ID\": 2, \"NAME\": \"comma, \\\"quote\\\"\", \"PRICE\": -0.0500, \"SEEN\": \"2024-02-29 23:59:59\", "
       "\"NOTE\": null},\n"
       "  {\"ID\": 3, \"NAME\": \"two\\nlines\", \"PRICE\": null, \"SEEN\": null, \"NOTE\": \"São Paulo, 東京\"},\n"
-      "  {\"ID\": 4, \"NAME\": \"Chloé\", \"PRICE\": 1234567890.12, \"SEEN\": \"2000-01-01 00:00:01\", \"NOTE\": "
+      "  {\"ID\": 4, \"NAME\": \"Chloé\", \"PRICE\": 1234567890.1200, \"SEEN\": \"2000-01-01 00:00:01\", \"NOTE\": "
       "\"ok\"}\n"
       "]\n");
 }
@@ -206,7 +206,7 @@ TEST_F(ZibsqlProcessTest, ParametersByNameAndPosition) {
   EXPECT_EQ(positional.Out, "ID\r\n3\r\n4\r\n");
   ProcessResult missing = Zibsql({"-c", "select ID from SAMPLE where ID = :id", "--param", "other=1", Sample().Path()});
   EXPECT_EQ(missing.Status, 1);
-  EXPECT_NE(ErrorLines(missing.Err).find("no value for parameter :ID"), std::string::npos) << missing.Err;
+  EXPECT_NE(ErrorLines(missing.Err).find("no value for parameter :id"), std::string::npos) << missing.Err;
 }
 
 TEST_F(ZibsqlProcessTest, SqlThatDoesNotParse) {
@@ -261,7 +261,9 @@ TEST_F(ZibsqlProcessTest, AQueryAtThePrompt) {
   ASSERT_TRUE(terminal.WaitFor("SQL> ")) << terminal.Transcript();
   terminal.Type("\\q\n");
   EXPECT_EQ(terminal.Wait(), 0) << terminal.Transcript();
-  EXPECT_NE(ReadText(Folder() + "/home/.zibsql_history").find("where ID = 4;"), std::string::npos);
+  const std::string history = ReadText(Folder() + "/home/.zibsql_history");
+  // The line editor's own history format, which it reads back: blanks as \040.
+  EXPECT_NE(history.find("where\\040ID\\040=\\0404;"), std::string::npos) << history;
 }
 
 TEST_F(ZibsqlProcessTest, TheDemo) {

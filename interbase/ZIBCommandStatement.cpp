@@ -1,0 +1,143 @@
+#include "ZIBCommandStatement.h"
+
+#include <exception>
+
+#include "IBDatabase.h"
+#include "IBSQL.h"
+#include "IBSQLTypes.h"
+#include "IBTransaction.h"
+#include "OleDbExecParams.h"
+#include "OleDbParameters.h"
+#include "ZIBCommandText.h"
+#include "ZIBMessages.h"
+#include "comobj.h"
+
+namespace {
+
+// The name in messages: the parameter's own, else its ordinal.
+std::string ParameterLabel(const std::vector<std::string>& names, size_t index) {
+  return names[index].empty() ? std::to_string(index + 1) : names[index];
+}
+
+}  // namespace
+
+TZIBCommandStatement::TZIBCommandStatement() = default;
+TZIBCommandStatement::~TZIBCommandStatement() = default;
+
+TZIBStatementResult TZIBCommandStatement::Execute(TIBDatabase& database, TIBTransaction& transaction,
+                                                  const std::string& text, const std::vector<std::string>& inputNames,
+                                                  const TInputValue& inputValue, const TOutputValue& outputValue) {
+  if (!FSQL) {
+    FSQL = std::make_unique<TIBSQL>(nullptr);
+    FSQL->SetDatabase(&database);
+    FSQL->SetTransaction(&transaction);
+  }
+  const bool started = !transaction.Active();
+  if (started) transaction.StartTransaction();
+  TZIBStatementResult result;
+  try {
+    result = Run(text, inputNames, inputValue, outputValue);
+  } catch (...) {
+    // The statement's own failure is the one reported; a transaction that
+    // cannot be committed after it is rolled back, so none stays open.
+    if (started) {
+      try {
+        transaction.Commit();
+      } catch (...) {
+        try {
+          transaction.Rollback();
+        } catch (...) {
+        }
+      }
+    }
+    throw;
+  }
+  if (started) transaction.Commit();
+  return result;
+}
+
+TZIBStatementResult TZIBCommandStatement::Run(const std::string& text, const std::vector<std::string>& inputNames,
+                                              const TInputValue& inputValue, const TOutputValue& outputValue) {
+  // The same text with the same inputs runs the prepared statement as it is.
+  if (!FSQL->Prepared() || text != FPreparedFrom || inputNames != FPreparedNames) {
+    // Also without inputs: a "?" then fails with the count of markers.
+    const bool markers = TakesParameters(text);
+    const std::string sql = markers ? NameQuestionMarks(text, inputNames) : text;
+    if (!FSQL->Prepared() || sql != FPreparedText) {
+      FPreparedText.clear();
+      FSQL->SetParamCheck(markers);
+      FSQL->SetSQL({sql});
+      FSQL->Prepare();
+      // Unscanned, the text leaves the previous statement's count behind.
+      if (!markers) FSQL->Params().SetCount(0);
+      FPreparedText = sql;
+    }
+    FPreparedFrom = text;
+    FPreparedNames = inputNames;
+  }
+  TIBXSQLDA& params = FSQL->Params();
+  if (static_cast<size_t>(params.Count()) != inputNames.size())
+    throw Exception(ZIBMessage(zmParameterCountMismatch, {params.Count(), static_cast<int>(inputNames.size())}));
+  SetInputs(params, inputNames, inputValue);
+  FSQL->ExecQuery();
+  TZIBStatementResult result;
+  result.ProcedureOutputs = HandOutProcedureOutputs(*FSQL, outputValue);
+  const int rows = FSQL->RowsAffected();
+  result.RowsAffected = rows > 0 ? rows : 0;
+  return result;
+}
+
+void TZIBCommandStatement::SetInputs(TIBXSQLDA& params, const std::vector<std::string>& inputNames,
+                                     const TInputValue& inputValue) {
+  for (size_t i = 0; i < inputNames.size(); ++i) {
+    TOleVariant value = inputValue(i);
+    try {
+      params.Vars(static_cast<int>(i)).SetAsVariant(value);
+    } catch (const std::exception& e) {
+      throw Exception(ZIBMessage(zmParameterValue, {ParameterLabel(inputNames, i), e.what()}));
+    }
+  }
+}
+
+bool TZIBCommandStatement::HandOutProcedureOutputs(TIBSQL& sql, const TOutputValue& outputValue) {
+  TIBXSQLDA& fields = sql.Fields();
+  if (sql.StatementType() != SQLExecProcedure || fields.Count() == 0) return false;
+  for (int i = 0; i < fields.Count(); ++i) {
+    TIBXSQLVAR& field = fields.Vars(i);
+    TOleVariant value;
+    static_cast<VARIANT&>(value) = field.AsVariant();  // takes over the returned variant
+    outputValue(field.Name(), value);
+  }
+  return true;
+}
+
+namespace {
+
+// Parameters without a direction (derived at binding) are inputs too.
+bool IsInput(const TOleDbParameter& parameter) {
+  return (parameter.Flags & DBPARAMFLAGS_ISINPUT) || !(parameter.Flags & DBPARAMFLAGS_ISOUTPUT);
+}
+
+}  // namespace
+
+TZIBStatementParameters::TZIBStatementParameters(const TOleDbExecParams& execParams) : FExecParams(execParams) {
+  if (!execParams.Parameters || !execParams.ParameterStorage) return;
+  for (size_t i = 0; i < execParams.Parameters->Count(); ++i) {
+    const TOleDbParameter* parameter = execParams.Parameters->Item(i);
+    if (!IsInput(*parameter)) continue;
+    FInputs.push_back(parameter);
+    FInputNames.push_back(parameter->Name);
+  }
+}
+
+TZIBCommandStatement::TInputValue TZIBStatementParameters::InputValue() const {
+  return [this](size_t i) { return FExecParams.ParameterStorage->GetValue(*FInputs[i]); };
+}
+
+TZIBCommandStatement::TOutputValue TZIBStatementParameters::OutputValue() const {
+  return [this](const std::string& name, const VARIANT& value) {
+    // An output that no parameter bound for output is named after is skipped.
+    const TOleDbParameter* parameter = FExecParams.Parameters ? FExecParams.Parameters->ByName(name) : nullptr;
+    if (parameter && (parameter->Flags & DBPARAMFLAGS_ISOUTPUT)) FExecParams.ParameterStorage->SetValue(*parameter, value);
+  };
+}
