@@ -11,7 +11,7 @@
 
 #include "OleDbProv.h"
 #include "allocation_count.h"
-#include "column_spec.h"
+#include "bench_columns.h"
 #include "objbase.h"
 
 namespace {

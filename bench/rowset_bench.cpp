@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "OleDbRowsetData.h"
-#include "column_spec.h"
+#include "bench_columns.h"
 #include "objbase.h"
 
 namespace {
