@@ -8,10 +8,6 @@
 // the consumer's buffer, one command prepared once per run.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -30,6 +26,7 @@
 #include "comobj.h"
 #include "oledb.h"
 #include "zibtext.h"
+#include "paired_runs.h"
 
 namespace {
 
@@ -540,57 +537,6 @@ BENCHMARK(BM_ProcedureLibraryLoop)->Unit(benchmark::kMillisecond)->MeasureProces
 BENCHMARK(BM_ProcedureClientLayer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ProcedureProvider)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Repetitions(5);
 
-// The process's: the engine does part of its work in threads of its own.
-double CPUMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double WallMilliseconds() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  return Values[Values.size() / 2];
-}
-
-// The time of one run: real and process CPU milliseconds.
-struct TSpan {
-  double Wall, CPU;
-};
-
-TSpan Measure(const std::function<int64_t()>& Run) {
-  const double wall0 = WallMilliseconds(), cpu0 = CPUMilliseconds();
-  benchmark::DoNotOptimize(Run());
-  return {WallMilliseconds() - wall0, CPUMilliseconds() - cpu0};
-}
-
-// The yardstick and the measured way one right after the other, so that both
-// meet the same load on a shared machine; the medians of the pairs' figures.
-// Setup (when given) runs before each run, outside the measured time.
-void PairedRuns(const char* What, const std::function<int64_t()>& Library, const std::function<int64_t()>& Measured,
-                const std::function<void()>& Setup, int Pairs) {
-  std::vector<double> wallRatios, cpuRatios, libraryCPU, measuredCPU, libraryWall, measuredWall;
-  for (int i = 0; i < Pairs; ++i) {
-    if (Setup) Setup();
-    const TSpan library = Measure(Library);
-    if (Setup) Setup();
-    const TSpan measured = Measure(Measured);
-    wallRatios.push_back(measured.Wall / library.Wall);
-    cpuRatios.push_back(measured.CPU / library.CPU);
-    libraryWall.push_back(library.Wall);
-    libraryCPU.push_back(library.CPU);
-    measuredWall.push_back(measured.Wall);
-    measuredCPU.push_back(measured.CPU);
-  }
-  std::printf("%s, paired runs (%d): library loop %.1f ms real, %.1f ms CPU; measured %.1f ms real, %.1f ms CPU; "
-              "median ratio real %.3f, CPU %.3f\n",
-              What, Pairs, Median(libraryWall), Median(libraryCPU), Median(measuredWall), Median(measuredCPU),
-              Median(wallRatios), Median(cpuRatios));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -603,11 +549,15 @@ int main(int argc, char** argv) {
   if (ProcedureThroughProvider() != ExpectedProcedureSum) std::abort();
   benchmark::RunSpecifiedBenchmarks();
   std::printf("\n");
-  PairedRuns("(a) INSERT x 100,000, client layer", InsertThroughLibrary, InsertThroughClient, NewTable, 5);
-  PairedRuns("(a) INSERT x 100,000, provider (target 1.15)", InsertThroughLibrary, InsertThroughProvider, NewTable, 5);
-  PairedRuns("(b) EXECUTE PROCEDURE x 10,000, client layer", ProcedureThroughLibrary, ProcedureThroughClient, {}, 5);
-  PairedRuns("(b) EXECUTE PROCEDURE x 10,000, provider (target 1.30)", ProcedureThroughLibrary, ProcedureThroughProvider,
-             {}, 5);
+  using zib::bench::PairedRuns, zib::bench::TCpuClock;
+  PairedRuns("(a) INSERT x 100,000, client layer", 5, InsertThroughLibrary, InsertThroughClient, TCpuClock::Process,
+             NewTable);
+  PairedRuns("(a) INSERT x 100,000, provider (target 1.15)", 5, InsertThroughLibrary, InsertThroughProvider,
+             TCpuClock::Process, NewTable);
+  PairedRuns("(b) EXECUTE PROCEDURE x 10,000, client layer", 5, ProcedureThroughLibrary, ProcedureThroughClient,
+             TCpuClock::Process);
+  PairedRuns("(b) EXECUTE PROCEDURE x 10,000, provider (target 1.30)", 5, ProcedureThroughLibrary,
+             ProcedureThroughProvider, TCpuClock::Process);
   benchmark::Shutdown();
   return 0;
 }

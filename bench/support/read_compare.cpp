@@ -1,5 +1,7 @@
 #include "read_compare.h"
 
+#include "paired_runs.h"
+
 #include <time.h>
 
 #include <algorithm>
@@ -46,21 +48,6 @@ void Check(ISC_STATUS Status) {
     std::fprintf(stderr, "client library call failed: %ld\n", static_cast<long>(StatusVector()[1]));
     std::abort();
   }
-}
-
-double ThreadCPUMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double WallMilliseconds() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  return Values[Values.size() / 2];
 }
 
 }  // namespace
@@ -162,20 +149,7 @@ void TRatioReporter::Finalize() {
 
 void PairedRuns(int Pairs, const std::function<int64_t()>& Library, const std::function<int64_t()>& Other,
                 const char* OtherLabel) {
-  std::vector<double> wallRatios, cpuRatios, libraryCPU, otherCPU;
-  for (int i = 0; i < Pairs; ++i) {
-    double wall0 = WallMilliseconds(), cpu0 = ThreadCPUMilliseconds();
-    benchmark::DoNotOptimize(Library());
-    double wall1 = WallMilliseconds(), cpu1 = ThreadCPUMilliseconds();
-    benchmark::DoNotOptimize(Other());
-    double wall2 = WallMilliseconds(), cpu2 = ThreadCPUMilliseconds();
-    wallRatios.push_back((wall2 - wall1) / (wall1 - wall0));
-    cpuRatios.push_back((cpu2 - cpu1) / (cpu1 - cpu0));
-    libraryCPU.push_back(cpu1 - cpu0);
-    otherCPU.push_back(cpu2 - cpu1);
-  }
-  std::printf("paired runs (%d): CPU time library loop %.1f ms, %s %.1f ms; median ratio CPU %.3f, real %.3f\n", Pairs,
-              Median(libraryCPU), OtherLabel, Median(otherCPU), Median(cpuRatios), Median(wallRatios));
+  PairedRuns(OtherLabel, Pairs, Library, Other, TCpuClock::Thread);
 }
 
 }  // namespace zib::bench

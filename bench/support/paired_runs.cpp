@@ -1,0 +1,63 @@
+#include "paired_runs.h"
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace zib::bench {
+
+namespace {
+
+double CPUMilliseconds(TCpuClock Clock) {
+  timespec t{};
+  clock_gettime(Clock == TCpuClock::Thread ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double WallMilliseconds() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The time of one run: real and CPU milliseconds.
+struct TSpan {
+  double Wall, CPU;
+};
+
+TSpan Measure(const std::function<int64_t()>& Run, TCpuClock Clock) {
+  const double wall0 = WallMilliseconds(), cpu0 = CPUMilliseconds(Clock);
+  benchmark::DoNotOptimize(Run());
+  return {WallMilliseconds() - wall0, CPUMilliseconds(Clock) - cpu0};
+}
+
+}  // namespace
+
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
+}
+
+void PairedRuns(const char* What, int Pairs, const std::function<int64_t()>& Library,
+                const std::function<int64_t()>& Measured, TCpuClock Clock, const std::function<void()>& Setup) {
+  std::vector<double> wallRatios, cpuRatios, libraryCPU, measuredCPU, libraryWall, measuredWall;
+  for (int i = 0; i < Pairs; ++i) {
+    if (Setup) Setup();
+    const TSpan library = Measure(Library, Clock);
+    if (Setup) Setup();
+    const TSpan measured = Measure(Measured, Clock);
+    wallRatios.push_back(measured.Wall / library.Wall);
+    cpuRatios.push_back(measured.CPU / library.CPU);
+    libraryWall.push_back(library.Wall);
+    libraryCPU.push_back(library.CPU);
+    measuredWall.push_back(measured.Wall);
+    measuredCPU.push_back(measured.CPU);
+  }
+  std::printf("%s, paired runs (%d): library loop %.1f ms real, %.1f ms CPU; measured %.1f ms real, %.1f ms CPU; "
+              "median ratio real %.3f, CPU %.3f\n",
+              What, Pairs, Median(libraryWall), Median(libraryCPU), Median(measuredWall), Median(measuredCPU),
+              Median(wallRatios), Median(cpuRatios));
+}
+
+}  // namespace zib::bench
