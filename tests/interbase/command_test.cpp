@@ -73,6 +73,29 @@ DBBINDING TextBinding(DBORDINAL ordinal, DBPARAMIO io = DBPARAMIO_INPUT) {
                  offsetof(TParamRow, TextStatus), sizeof(TParamRow::Text), io);
 }
 
+// The buffer of a call of procedure twice: its two inputs, and its output
+// Doubled with length and status.
+struct TProcRow {
+  TParamRow In;
+  LONG Out;
+  DBLENGTH OutLength;
+  DBSTATUS OutStatus;
+};
+
+TProcRow TwiceRow() {
+  TProcRow row{};
+  row.In.Number = 21;
+  std::memcpy(row.In.Text, u"ab", 6);
+  row.In.TextLength = 4;
+  return row;
+}
+
+std::vector<DBBINDING> TwiceBindings() {
+  return {NumberBinding(1), TextBinding(2),
+          Binding(3, DBTYPE_I4, offsetof(TProcRow, Out), offsetof(TProcRow, OutLength), offsetof(TProcRow, OutStatus),
+                  sizeof(LONG), DBPARAMIO_OUTPUT)};
+}
+
 // Parameter values of any type, each in a slot of its own with its status
 // and length.
 class TValues {
@@ -236,6 +259,20 @@ class CommandTest : public InProcessTest {
     return Run(values.Bindings, values.Data.data(), values.Data.size(), riid, rowset);
   }
 
+  // "{call twice(?, ?)}" with its parameters defined: inputs a and b, output
+  // Doubled (named in another case than the procedure's).
+  void DefineTwiceCall() {
+    ASSERT_EQ(SetText(u"{call twice(?, ?)}"), S_OK);
+    Ptr<ICommandWithParameters> parameters;
+    ASSERT_EQ(command->QueryInterface(IID_ICommandWithParameters, parameters.OutVoid()), S_OK);
+    const DB_UPARAMS ordinals[] = {1, 2, 3};
+    DBPARAMBINDINFO info[3] = {};
+    info[0] = {const_cast<LPOLESTR>(u"DBTYPE_I4"), const_cast<LPOLESTR>(u"a"), 4, DBPARAMFLAGS_ISINPUT, 0, 0};
+    info[1] = {const_cast<LPOLESTR>(u"DBTYPE_WVARCHAR"), const_cast<LPOLESTR>(u"b"), 20, DBPARAMFLAGS_ISINPUT, 0, 0};
+    info[2] = {const_cast<LPOLESTR>(u"DBTYPE_I4"), const_cast<LPOLESTR>(u"Doubled"), 4, DBPARAMFLAGS_ISOUTPUT, 0, 0};
+    ASSERT_EQ(parameters->SetParameterInfo(3, ordinals, info), DB_S_TYPEINFOOVERRIDDEN) << TakeErrorDescription();
+  }
+
   bool TransactionActive() {
     Ptr<ITransaction> transaction;
     EXPECT_EQ(session->QueryInterface(IID_ITransaction, transaction.OutVoid()), S_OK);
@@ -332,43 +369,16 @@ TEST_F(CommandTest, RowlessStatementsAreCommittedBeforeExecuteReturns) {
 }
 
 TEST_F(CommandTest, ProcedureOutputsReachTheConsumersBuffer) {
-  ASSERT_EQ(SetText(u"{call twice(?, ?)}"), S_OK);
-  Ptr<ICommandWithParameters> parameters;
-  ASSERT_EQ(command->QueryInterface(IID_ICommandWithParameters, parameters.OutVoid()), S_OK);
-  const DB_UPARAMS ordinals[] = {1, 2, 3};
-  DBPARAMBINDINFO info[3] = {};
-  info[0] = {const_cast<LPOLESTR>(u"DBTYPE_I4"), const_cast<LPOLESTR>(u"a"), 4, DBPARAMFLAGS_ISINPUT, 0, 0};
-  info[1] = {const_cast<LPOLESTR>(u"DBTYPE_WVARCHAR"), const_cast<LPOLESTR>(u"b"), 20, DBPARAMFLAGS_ISINPUT, 0, 0};
-  info[2] = {const_cast<LPOLESTR>(u"DBTYPE_I4"), const_cast<LPOLESTR>(u"Doubled"), 4, DBPARAMFLAGS_ISOUTPUT, 0, 0};
-  ASSERT_EQ(parameters->SetParameterInfo(3, ordinals, info), DB_S_TYPEINFOOVERRIDDEN) << TakeErrorDescription();
-
+  ASSERT_NO_FATAL_FAILURE(DefineTwiceCall());
   // One buffer: the output lands where the input was read from, as its
   // binding says.
-  struct TProcRow {
-    TParamRow In;
-    LONG Out;
-    DBLENGTH OutLength;
-    DBSTATUS OutStatus;
-  } row{};
-  row.In.Number = 21;
-  std::memcpy(row.In.Text, u"ab", 6);
-  row.In.TextLength = 4;
-  std::vector<DBBINDING> bindings = {NumberBinding(1), TextBinding(2),
-                                     Binding(3, DBTYPE_I4, offsetof(TProcRow, Out), offsetof(TProcRow, OutLength),
-                                             offsetof(TProcRow, OutStatus), sizeof(LONG), DBPARAMIO_OUTPUT)};
-  Ptr<IAccessor> accessor;
-  ASSERT_EQ(command->QueryInterface(IID_IAccessor, accessor.OutVoid()), S_OK);
-  HACCESSOR handle = 0;
-  ASSERT_EQ(accessor->CreateAccessor(DBACCESSOR_PARAMETERDATA, 3, bindings.data(), sizeof row, &handle, nullptr), S_OK);
-  DBPARAMS params{&row, 1, handle};
-  Ptr<ICommand> execute;
-  ASSERT_EQ(command->QueryInterface(IID_ICommand, execute.OutVoid()), S_OK);
+  TProcRow row = TwiceRow();
+  Ptr<IRowset> none;
   DBROWCOUNT affected = -1;
-  EXPECT_EQ(execute->Execute(nullptr, IID_NULL, &params, &affected, nullptr), S_OK) << TakeErrorDescription();
+  EXPECT_EQ(Run(TwiceBindings(), &row, sizeof row, IID_NULL, none, &affected), S_OK) << TakeErrorDescription();
   EXPECT_EQ(row.Out, 42);
   EXPECT_EQ(row.OutStatus, DBSTATUS_S_OK);
   EXPECT_EQ(affected, 0);
-  accessor->ReleaseAccessor(handle, nullptr);
 }
 
 TEST_F(CommandTest, BadExecutionsFailWithTheirMessageAndLeaveNoTransactionOpen) {
@@ -424,34 +434,17 @@ TEST_F(CommandTest, AnUpdateInsideASerializableTransactionFailsAtTheServer) {
 TEST_F(CommandTest, ProceduresThroughTheRowsetPath) {
   // Outputs bound for output receive the values, named in another case,
   // and the rowset still holds the procedure's one row.
-  ASSERT_EQ(SetText(u"{call twice(?, ?)}"), S_OK);
-  Ptr<ICommandWithParameters> parameters;
-  ASSERT_EQ(command->QueryInterface(IID_ICommandWithParameters, parameters.OutVoid()), S_OK);
-  const DB_UPARAMS ordinals[] = {1, 2, 3};
-  DBPARAMBINDINFO info[3] = {};
-  info[0] = {const_cast<LPOLESTR>(u"DBTYPE_I4"), const_cast<LPOLESTR>(u"a"), 4, DBPARAMFLAGS_ISINPUT, 0, 0};
-  info[1] = {const_cast<LPOLESTR>(u"DBTYPE_WVARCHAR"), const_cast<LPOLESTR>(u"b"), 20, DBPARAMFLAGS_ISINPUT, 0, 0};
-  info[2] = {const_cast<LPOLESTR>(u"DBTYPE_I4"), const_cast<LPOLESTR>(u"Doubled"), 4, DBPARAMFLAGS_ISOUTPUT, 0, 0};
-  ASSERT_EQ(parameters->SetParameterInfo(3, ordinals, info), DB_S_TYPEINFOOVERRIDDEN) << TakeErrorDescription();
-  struct TProcRow {
-    TParamRow In;
-    LONG Out;
-    DBLENGTH OutLength;
-    DBSTATUS OutStatus;
-  } row{};
-  row.In.Number = 21;
-  std::memcpy(row.In.Text, u"ab", 6);
-  row.In.TextLength = 4;
-  std::vector<DBBINDING> bindings = {NumberBinding(1), TextBinding(2),
-                                     Binding(3, DBTYPE_I4, offsetof(TProcRow, Out), offsetof(TProcRow, OutLength),
-                                             offsetof(TProcRow, OutStatus), sizeof(LONG), DBPARAMIO_OUTPUT)};
+  ASSERT_NO_FATAL_FAILURE(DefineTwiceCall());
+  TProcRow row = TwiceRow();
   Ptr<IRowset> rowset;
-  ASSERT_EQ(Run(bindings, &row, sizeof row, IID_IRowset, rowset), S_OK) << TakeErrorDescription();
+  ASSERT_EQ(Run(TwiceBindings(), &row, sizeof row, IID_IRowset, rowset), S_OK) << TakeErrorDescription();
   EXPECT_EQ(row.Out, 42);
   EXPECT_EQ(row.OutStatus, DBSTATUS_S_OK);
   ASSERT_TRUE(rowset.Get());
   EXPECT_EQ(ReadRows(rowset.Get()), (Rows{{"42", "abab"}}));
   rowset.Reset();
+  Ptr<ICommandWithParameters> parameters;
+  ASSERT_EQ(command->QueryInterface(IID_ICommandWithParameters, parameters.OutVoid()), S_OK);
   ASSERT_EQ(parameters->SetParameterInfo(0, nullptr, nullptr), S_OK);
 
   // A selectable procedure made through the command (its body's :n is its
