@@ -76,7 +76,7 @@ void TZIBCommand::ExecuteCommand(TOleDbExecParams& execParams) {
   const TZIBStatementParameters parameters(execParams);
   TZIBStatementResult result = FStatement.Execute(database, *database.DefaultTransaction(), text,
                                                   parameters.InputNames(), parameters.InputValue(),
-                                                  parameters.OutputValue());
+                                                  parameters.OutputValue(), execParams.CountRows);
   if (result.ProcedureOutputs && execParams.Properties)
     if (TOleDbPropertySet* rowset = execParams.Properties->FindSet(psRowset))
       if (TOleDbProperty* updatability = rowset->Find(DBPROP_UPDATABILITY))
