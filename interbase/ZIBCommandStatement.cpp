@@ -130,26 +130,31 @@ bool IsInput(const TOleDbParameter& parameter) {
 
 }  // namespace
 
-TZIBStatementParameters::TZIBStatementParameters(const TOleDbExecParams& execParams) : FExecParams(execParams) {
-  if (!execParams.Parameters || !execParams.ParameterStorage) return;
-  for (size_t i = 0; i < execParams.Parameters->Count(); ++i) {
-    const TOleDbParameter* parameter = execParams.Parameters->Item(i);
-    if (!IsInput(*parameter)) continue;
-    FInputs.push_back(parameter);
-    FInputNames.push_back(parameter->Name);
+void TZIBStatementParameters::Collect(const TOleDbExecParams& execParams) {
+  FExecParams = &execParams;
+  FInputs.clear();
+  size_t count = 0;
+  if (execParams.Parameters && execParams.ParameterStorage) {
+    for (size_t i = 0; i < execParams.Parameters->Count(); ++i) {
+      const TOleDbParameter* parameter = execParams.Parameters->Item(i);
+      if (IsInput(*parameter)) FInputs.push_back(parameter);
+    }
   }
+  // Names assigned over the previous ones keep their storage.
+  FInputNames.resize(FInputs.size());
+  for (const TOleDbParameter* parameter : FInputs) FInputNames[count++] = parameter->Name;
 }
 
 TZIBCommandStatement::TInputValue TZIBStatementParameters::InputValue() const {
   return [this](size_t i, TIBXSQLVAR& target) {
-    SetParameterValue(target, FExecParams.ParameterStorage->GetInput(*FInputs[i]));
+    SetParameterValue(target, FExecParams->ParameterStorage->GetInput(*FInputs[i]));
   };
 }
 
 TZIBCommandStatement::TOutputValue TZIBStatementParameters::OutputValue() const {
   return [this](const std::string& name, const VARIANT& value) {
     // An output that no parameter bound for output is named after is skipped.
-    const TOleDbParameter* parameter = FExecParams.Parameters ? FExecParams.Parameters->ByName(name) : nullptr;
-    if (parameter && (parameter->Flags & DBPARAMFLAGS_ISOUTPUT)) FExecParams.ParameterStorage->SetValue(*parameter, value);
+    const TOleDbParameter* parameter = FExecParams->Parameters ? FExecParams->Parameters->ByName(name) : nullptr;
+    if (parameter && (parameter->Flags & DBPARAMFLAGS_ISOUTPUT)) FExecParams->ParameterStorage->SetValue(*parameter, value);
   };
 }

@@ -73,14 +73,18 @@ class TZIBCommandStatement {
 // go nowhere.
 class TZIBStatementParameters {
  public:
-  explicit TZIBStatementParameters(const TOleDbExecParams& execParams);
+  TZIBStatementParameters() = default;
+  explicit TZIBStatementParameters(const TOleDbExecParams& execParams) { Collect(execParams); }
 
+  // Takes the parameters of an execution; the values are read through
+  // execParams, which must outlive their use.
+  void Collect(const TOleDbExecParams& execParams);
   const std::vector<std::string>& InputNames() const { return FInputNames; }
   TZIBCommandStatement::TInputValue InputValue() const;
   TZIBCommandStatement::TOutputValue OutputValue() const;
 
  private:
-  const TOleDbExecParams& FExecParams;
+  const TOleDbExecParams* FExecParams = nullptr;
   std::vector<const TOleDbParameter*> FInputs;
   std::vector<std::string> FInputNames;
 };
