@@ -43,6 +43,8 @@ void TIBXSQLVAR::SetIndicator(bool Present) {
 
 void TIBXSQLVAR::PrepareBuffer() {
   FDescribedType = SQLType();
+  FDescribedScale = FEntry->sqlscale;
+  FDescribedLength = FEntry->sqllen;
   const TIBSQLTypeInfo* type = FindSQLType(FEntry->sqltype);
   if (!type) RaiseClientError(ceUnknownSQLDataType, {FEntry->sqltype & ~1});
   size_t length = FEntry->sqllen > 0 ? static_cast<size_t>(FEntry->sqllen) : 0;
@@ -115,7 +117,7 @@ void TIBXSQLVAR::StoreValue(short SQLType, short Scale, short Length, const void
 // The library converts the text to the parameter's type. A DB_KEY keeps its
 // type and buffer: a shorter text fills the rest of the key with zeros (the
 // bytes AsText drops from the end of a key read as text).
-void TIBXSQLVAR::StoreText(const std::string& Value) {
+void TIBXSQLVAR::StoreText(std::string_view Value) {
   // The length travels in the entry's 16-bit sqllen.
   if (Value.size() > static_cast<size_t>(SHRT_MAX)) RaiseClientError(ceInvalidDataConversion);
   SetIsNull(false);
@@ -125,6 +127,22 @@ void TIBXSQLVAR::StoreText(const std::string& Value) {
       size_t length = static_cast<size_t>(std::max<short>(v.FEntry->sqllen, 0));
       std::memset(v.FData, 0, v.FDataSize);
       std::memcpy(v.FData, Value.data(), std::min({length, Value.size(), v.FDataSize}));
+      return;
+    }
+    if (v.FDescribedType == SQL_VARYING && Value.size() <= static_cast<size_t>(v.FDescribedLength)) {
+      // The statement's own VARCHAR: a 2-byte length, then the bytes.
+      const size_t bytes = static_cast<size_t>(v.FDescribedLength) + 2;
+      if (v.FDataSize < bytes) {
+        GrowZeroed(v.FData, v.FDataSize, bytes);
+        v.FDataSize = bytes;
+      }
+      v.FEntry->sqltype = static_cast<ISC_SHORT>(SQL_VARYING | nullFlag);
+      v.FEntry->sqlscale = 0;
+      v.FEntry->sqllen = v.FDescribedLength;
+      const auto length = static_cast<ISC_USHORT>(Value.size());
+      std::memcpy(v.FData, &length, 2);
+      std::memcpy(v.FData + 2, Value.data(), Value.size());
+      v.PointEntry();
       return;
     }
     v.FEntry->sqltype = static_cast<ISC_SHORT>(SQL_TEXT | nullFlag);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "oleauto.h"
 
@@ -60,7 +61,7 @@ class TIBXSQLVAR {
   // A BOOLEAN parameter takes a boolean; any other takes 1 or 0.
   void SetAsBoolean(bool Value);
   std::string AsText() const;
-  void SetAsText(const std::string& Value);
+  void SetAsText(std::string_view Value);
   // Bytes as they are: a BLOB's content, or the value of a text (octets)
   // parameter.
   void SetAsBytes(const void* Bytes, size_t Length);
@@ -89,7 +90,10 @@ class TIBXSQLVAR {
   // Gives the entry a new type (its own null flag kept), scale and length,
   // and a zeroed buffer of BufferSize bytes holding Bytes.
   void StoreValue(short SQLType, short Scale, short Length, const void* Bytes, size_t BufferSize);
-  void StoreText(const std::string& Value);
+  void StoreText(std::string_view Value);
+  // An exact number of the given scale: in the described integer type when
+  // it holds the value at the described scale, else as Type at Scale.
+  void StoreExact(int64_t Value, short Scale, short Type);
   void SetAsByteArray(SAFEARRAY* Array);
   std::string BlobText() const;
   void SetBlobText(const std::string& Value);
@@ -103,8 +107,11 @@ class TIBXSQLVAR {
   int FIndex = 0;
   std::string FName;
   bool FModified = false;
-  // The type the statement described, kept while values change the entry's.
+  // The type the statement described, kept while values change the entry's:
+  // values that fit it are stored in it, so that the server converts nothing.
   short FDescribedType = 0;
+  short FDescribedScale = 0;
+  short FDescribedLength = 0;
   XSQLVAR* FEntry = nullptr;
   char* FData = nullptr;
   size_t FDataSize = 0;

@@ -295,9 +295,34 @@ ISC_QUAD TIBXSQLVAR::AsBlobId() const {
   }
 }
 
-void TIBXSQLVAR::SetAsInt32(int32_t Value) { StoreValue(SQL_LONG, 0, sizeof Value, &Value, sizeof Value); }
+void TIBXSQLVAR::StoreExact(int64_t Value, short Scale, short Type) {
+  const short scale = FDescribedScale;
+  int64_t scaled = Value;
+  bool exact = scale <= 0 && (FDescribedType == SQL_SHORT || FDescribedType == SQL_LONG || FDescribedType == SQL_INT64);
+  if (exact && scale < Scale)
+    exact = Scale - scale <= MaxPower && !__builtin_mul_overflow(Value, PowersOfTen[Scale - scale], &scaled);
+  else if (exact && scale > Scale)
+    exact = scale - Scale <= MaxPower && Value % PowersOfTen[scale - Scale] == 0 &&
+            ((scaled = Value / PowersOfTen[scale - Scale]), true);
+  if (exact && FDescribedType == SQL_SHORT && scaled >= INT16_MIN && scaled <= INT16_MAX) {
+    const auto v = static_cast<int16_t>(scaled);
+    return StoreValue(SQL_SHORT, scale, sizeof v, &v, sizeof v);
+  }
+  if (exact && FDescribedType == SQL_LONG && scaled >= INT32_MIN && scaled <= INT32_MAX) {
+    const auto v = static_cast<int32_t>(scaled);
+    return StoreValue(SQL_LONG, scale, sizeof v, &v, sizeof v);
+  }
+  if (exact && FDescribedType == SQL_INT64) return StoreValue(SQL_INT64, scale, sizeof scaled, &scaled, sizeof scaled);
+  if (Type == SQL_LONG) {
+    const auto v = static_cast<int32_t>(Value);
+    return StoreValue(SQL_LONG, Scale, sizeof v, &v, sizeof v);
+  }
+  StoreValue(SQL_INT64, Scale, sizeof Value, &Value, sizeof Value);
+}
 
-void TIBXSQLVAR::SetAsInt64(int64_t Value) { StoreValue(SQL_INT64, 0, sizeof Value, &Value, sizeof Value); }
+void TIBXSQLVAR::SetAsInt32(int32_t Value) { StoreExact(Value, 0, SQL_LONG); }
+
+void TIBXSQLVAR::SetAsInt64(int64_t Value) { StoreExact(Value, 0, SQL_INT64); }
 
 void TIBXSQLVAR::SetAsDouble(double Value) { StoreValue(SQL_DOUBLE, 0, sizeof Value, &Value, sizeof Value); }
 
@@ -305,7 +330,7 @@ void TIBXSQLVAR::SetAsCurrency(int64_t Value) {
   if (Dialect() < 3)
     SetAsDouble(static_cast<double>(Value) / 10000.0);
   else
-    StoreValue(SQL_INT64, -4, sizeof Value, &Value, sizeof Value);
+    StoreExact(Value, -4, SQL_INT64);
 }
 
 void TIBXSQLVAR::SetAsDateTime(DATE Value) {
@@ -350,13 +375,13 @@ void TIBXSQLVAR::SetAsBlobId(const ISC_QUAD& Value) {
   StoreValue(SQLType(), FEntry->sqlscale, sizeof Value, &Value, sizeof Value);
 }
 
-void TIBXSQLVAR::SetAsText(const std::string& Value) {
+void TIBXSQLVAR::SetAsText(std::string_view Value) {
   switch (SQLType()) {
     case SQL_TEXT:
     case SQL_VARYING:
       return StoreText(Value);
     case SQL_BLOB:
-      return SetBlobText(Value);
+      return SetBlobText(std::string(Value));
     default:
       break;
   }
@@ -366,7 +391,7 @@ void TIBXSQLVAR::SetAsText(const std::string& Value) {
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME: {
       DATE value;
-      if (!TextToDateTime(Value, value)) RaiseConversionError();
+      if (!TextToDateTime(std::string(Value), value)) RaiseConversionError();
       return SetAsDateTime(value);
     }
     default:
@@ -375,7 +400,7 @@ void TIBXSQLVAR::SetAsText(const std::string& Value) {
 }
 
 void TIBXSQLVAR::SetAsBytes(const void* Bytes, size_t Length) {
-  const std::string bytes(static_cast<const char*>(Bytes), Length);
-  if (SQLType() == SQL_BLOB) return SetBlobText(bytes);
+  const std::string_view bytes(static_cast<const char*>(Bytes), Length);
+  if (SQLType() == SQL_BLOB) return SetBlobText(std::string(bytes));
   StoreText(bytes);
 }

@@ -259,20 +259,19 @@ void TOleDbParameterStorage::Unbind() {
   FCurrentSet = 0;
 }
 
-const DBBINDING& TOleDbParameterStorage::BoundBinding(const TOleDbParameter& parameter, BYTE*& data) const {
+const DBBINDING& TOleDbParameterStorage::BoundBinding(DB_UPARAMS ordinal, BYTE*& data) const {
   if (!FBound || !FAccessor || FParams.cParamSets <= FCurrentSet || !FParams.pData)
     OleDbError(E_FAIL, OleDbMessage(omParameterNotAccessible));
   data = static_cast<BYTE*>(FParams.pData) + FAccessor->RowSize() * FCurrentSet;
   // The accessor binds the parameters in ordinal order.
-  const DB_UPARAMS ordinal = parameter.Ordinal();
   if (ordinal > FAccessor->BindingCount() || FAccessor->Binding(ordinal - 1).iOrdinal != ordinal)
     OleDbError(DB_E_BADORDINAL);
   return FAccessor->Binding(ordinal - 1);
 }
 
-TOleDbParameterInput TOleDbParameterStorage::GetInput(const TOleDbParameter& parameter) const {
+TOleDbParameterInput TOleDbParameterStorage::GetInput(DB_UPARAMS ordinal) const {
   BYTE* data = nullptr;
-  const DBBINDING& binding = BoundBinding(parameter, data);
+  const DBBINDING& binding = BoundBinding(ordinal, data);
   if (binding.eParamIO != DBPARAMIO_INPUT && binding.eParamIO != (DBPARAMIO_INPUT | DBPARAMIO_OUTPUT))
     OleDbError(E_FAIL, OleDbMessage(omParameterNotReadable));
   TOleDbParameterInput input;
@@ -312,7 +311,7 @@ TOleVariant TOleDbParameterInput::AsVariant() const {
 
 void TOleDbParameterStorage::SetValue(const TOleDbParameter& parameter, const VARIANT& value) const {
   BYTE* data = nullptr;
-  const DBBINDING& binding = BoundBinding(parameter, data);
+  const DBBINDING& binding = BoundBinding(parameter.Ordinal(), data);
   if (binding.eParamIO != DBPARAMIO_OUTPUT && binding.eParamIO != (DBPARAMIO_INPUT | DBPARAMIO_OUTPUT))
     OleDbError(E_FAIL, OleDbMessage(omParameterNotWritable));
   if (!(binding.dwPart & DBPART_VALUE)) return;

@@ -104,8 +104,10 @@ class TOleDbParameterStorage {
   // are only promised for the length of the call.
   void Unbind();
   bool IsBound() const { return FBound; }
-  // Reads an input value as the consumer's buffer holds it.
-  TOleDbParameterInput GetInput(const TOleDbParameter& parameter) const;
+  // Reads an input value as the consumer's buffer holds it; by ordinal for
+  // callers that walk the parameters in order.
+  TOleDbParameterInput GetInput(DB_UPARAMS ordinal) const;
+  TOleDbParameterInput GetInput(const TOleDbParameter& parameter) const { return GetInput(parameter.Ordinal()); }
   // Reads an input value as a VARIANT (VT_NULL for a null value).
   TOleVariant GetValue(const TOleDbParameter& parameter) const { return GetInput(parameter).AsVariant(); }
   // Writes an output value into the consumer's buffer.
@@ -113,7 +115,7 @@ class TOleDbParameterStorage {
 
  private:
   // The binding of a parameter inside the current parameter set's data.
-  const DBBINDING& BoundBinding(const TOleDbParameter& parameter, BYTE*& data) const;
+  const DBBINDING& BoundBinding(DB_UPARAMS ordinal, BYTE*& data) const;
 
   std::unique_ptr<TOleDbParameters> FParameters;
   TInfoState FInfoState = isNone;

@@ -135,19 +135,17 @@ void TZIBStatementParameters::Collect(const TOleDbExecParams& execParams) {
   FInputs.clear();
   size_t count = 0;
   if (execParams.Parameters && execParams.ParameterStorage) {
-    for (size_t i = 0; i < execParams.Parameters->Count(); ++i) {
-      const TOleDbParameter* parameter = execParams.Parameters->Item(i);
-      if (IsInput(*parameter)) FInputs.push_back(parameter);
-    }
+    for (size_t i = 0; i < execParams.Parameters->Count(); ++i)
+      if (IsInput(*execParams.Parameters->Item(i))) FInputs.push_back(i + 1);
   }
   // Names assigned over the previous ones keep their storage.
   FInputNames.resize(FInputs.size());
-  for (const TOleDbParameter* parameter : FInputs) FInputNames[count++] = parameter->Name;
+  for (DB_UPARAMS ordinal : FInputs) FInputNames[count++] = execParams.Parameters->Item(ordinal - 1)->Name;
 }
 
 TZIBCommandStatement::TInputValue TZIBStatementParameters::InputValue() const {
   return [this](size_t i, TIBXSQLVAR& target) {
-    SetParameterValue(target, FExecParams->ParameterStorage->GetInput(*FInputs[i]));
+    SetParameterValue(target, FExecParams->ParameterStorage->GetInput(FInputs[i]));
   };
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OleDbVariant.h"
+#include "oledb.h"
 
 class TIBDatabase;
 class TIBSQL;
@@ -85,6 +86,7 @@ class TZIBStatementParameters {
 
  private:
   const TOleDbExecParams* FExecParams = nullptr;
-  std::vector<const TOleDbParameter*> FInputs;
+  // The inputs' ordinals.
+  std::vector<DB_UPARAMS> FInputs;
   std::vector<std::string> FInputNames;
 };

@@ -75,7 +75,7 @@ constexpr TDirectMove DirectMoves[] = {
      [](TIBXSQLVAR& t, const void* v, DBLENGTH) { return t.SetAsBoolean(Load<VARIANT_BOOL>(v) != VARIANT_FALSE), true; }},
     {DBTYPE_STR,
      [](TIBXSQLVAR& t, const void* v, DBLENGTH n) {
-       return t.SetAsText(std::string(Text<char>(v, static_cast<size_t>(n)))), true;
+       return t.SetAsText(Text<char>(v, static_cast<size_t>(n))), true;
      }},
     {DBTYPE_WSTR,
      [](TIBXSQLVAR& t, const void* v, DBLENGTH n) {
@@ -111,11 +111,16 @@ constexpr TDirectMove DirectMoves[] = {
      }},
 };
 
-TMove DirectMove(DBTYPE type) {
-  for (const TDirectMove& m : DirectMoves)
-    if (m.Type == type) return m.Move;
-  return nullptr;
-}
+// The movers indexed by type: every type above is below 256.
+struct TMoveIndex {
+  TMove Move[256];
+  constexpr TMoveIndex() : Move{} {
+    for (const TDirectMove& m : DirectMoves) Move[m.Type] = m.Move;
+  }
+};
+constexpr TMoveIndex MoveIndex;
+
+TMove DirectMove(DBTYPE type) { return type < 256 ? MoveIndex.Move[type] : nullptr; }
 
 }  // namespace
 

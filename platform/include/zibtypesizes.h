@@ -53,7 +53,24 @@ inline constexpr TDBTypeSize DBTypeSizes[] = {
     {DBTYPE_BYREF, sizeof(void*)},
 };
 
+namespace zib::detail {
+
+// The table indexed by type for the codes below 256, which are nearly all;
+// sizes are asked per value on hot paths.
+struct TSmallTypeSizes {
+  int32_t Size[256];
+  constexpr TSmallTypeSizes() : Size{} {
+    for (int32_t& size : Size) size = -1;
+    for (const TDBTypeSize& row : DBTypeSizes)
+      if (row.Type < 256) Size[row.Type] = row.Size;
+  }
+};
+inline constexpr TSmallTypeSizes SmallTypeSizes;
+
+}  // namespace zib::detail
+
 constexpr int32_t DBTypeFixedSize(DBTYPE type) {
+  if (type < 256) return zib::detail::SmallTypeSizes.Size[type];
   for (const TDBTypeSize& row : DBTypeSizes)
     if (row.Type == type) return row.Size;
   return -1;

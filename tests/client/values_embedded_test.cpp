@@ -25,7 +25,7 @@ namespace {
 constexpr const char* Schema = R"(
 create table w (id integer not null, i integer, n numeric(15,2), d date, ts timestamp, tm time,
                 s varchar(20), b blob sub_type text, a integer[3], bo boolean, bb blob sub_type binary,
-                o varchar(4) character set octets);
+                o varchar(4) character set octets, sm smallint);
 insert into w (id, s) values (0, 'array row');
 )";
 
@@ -174,14 +174,16 @@ TEST_F(ValuesEmbeddedTest, WritesByVariantKindReachTheTable) {
       {"i", variant(VT_BOOL, [](VARIANT& v) { v.boolVal = VARIANT_FALSE; }), SQL_LONG, 0, "0"},
       {"i", variant(VT_I2, [](VARIANT& v) { v.iVal = -12; }), SQL_LONG, 0, "-12"},
       {"i", variant(VT_UI1, [](VARIANT& v) { v.bVal = 200; }), SQL_LONG, 0, "200"},
-      {"n", variant(VT_CY, [](VARIANT& v) { v.cyVal.int64 = 15000; }), SQL_INT64, -4, "1.5"},
+      // Exact numbers take the column's type and scale when they fit it.
+      {"n", variant(VT_CY, [](VARIANT& v) { v.cyVal.int64 = 15000; }), SQL_INT64, -2, "1.5"},
+      {"n", variant(VT_CY, [](VARIANT& v) { v.cyVal.int64 = 15001; }), SQL_INT64, -4, "1.5"},
       {"n", variant(VT_R8, [](VARIANT& v) { v.dblVal = 2.25; }), SQL_DOUBLE, 0, "2.25"},
-      {"n", variant(VT_I8, [](VARIANT& v) { v.llVal = 7; }), SQL_INT64, 0, "7"},
+      {"n", variant(VT_I8, [](VARIANT& v) { v.llVal = 7; }), SQL_INT64, -2, "7"},
       {"d", variant(VT_DATE, [&](VARIANT& v) { v.date = leapDay; }), SQL_TIMESTAMP, 0, "2024-02-29"},
       {"ts", variant(VT_DATE, [&](VARIANT& v) { v.date = leapDay + 0.5; }), SQL_TIMESTAMP, 0, "2024-02-29 12:00:00"},
       {"tm", variant(VT_DATE, [&](VARIANT& v) { v.date = EncodeTimeFraction(6, 7, 8); }), SQL_TIMESTAMP, 0,
        "06:07:08"},
-      {"s", variant(VT_BSTR, [](VARIANT& v) { v.bstrVal = SysAllocString(u"grüße"); }), SQL_TEXT, 0, "grüße"},
+      {"s", variant(VT_BSTR, [](VARIANT& v) { v.bstrVal = SysAllocString(u"grüße"); }), SQL_VARYING, 0, "grüße"},
       {"s", variant(VT_NULL, [](VARIANT&) {}), -1, 0, ""},
       {"ts", variant(VT_EMPTY, [](VARIANT&) {}), -1, 0, ""},
   };
@@ -252,6 +254,16 @@ TEST_F(ValuesEmbeddedTest, WritesByVariantKindReachTheTable) {
       " from w where id = 200");
   check->ExecQuery();
   EXPECT_EQ(check->FieldByIndex(0).AsText(), "yes3same");
+
+  // Values the column's own type cannot hold go as they are, and the server
+  // refuses them rather than taking them cut.
+  auto narrow = Statement("update w set s = :s, sm = :sm where id = 200");
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    narrow->Params().ByName("s").SetAsText(i == 0 ? std::string(21, 'x') : "fits");
+    narrow->Params().ByName("sm").SetAsInt32(i == 0 ? 1 : 70000);
+    EXPECT_THROW(narrow->ExecQuery(), EIBInterBaseError);
+  }
 
   // Text that is no date for a date parameter.
   EXPECT_EQ(ClientErrorOf([&] { insert->Params().ByName("d").SetAsText("someday"); }), ceInvalidDataConversion);
@@ -364,7 +376,7 @@ TEST_F(ValuesEmbeddedTest, CurrencyInBothDialects) {
     TIBXSQLVAR& n = insert->Params().ByName("n");
     n.SetAsVariant(money);
     EXPECT_EQ(n.SQLType(), dialect == 3 ? SQL_INT64 : SQL_DOUBLE);
-    EXPECT_EQ(n.Entry()->sqlscale, dialect == 3 ? -4 : 0);
+    EXPECT_EQ(n.Entry()->sqlscale, dialect == 3 ? -2 : 0);  // the column's own scale
     EXPECT_EQ(dialect == 3 ? n.AsInt64() : static_cast<int64_t>(n.AsDouble() * 10), dialect == 3 ? 1 : 15);
     insert->ExecQuery();
 
