@@ -72,8 +72,8 @@ void TIBXSQLDA::AddName(const std::string& Name, int Index) {
   FSharedNames = snUnknown;
 }
 
-bool TIBXSQLDA::HasSharedNames() const {
-  if (FSharedNames == snUnknown) {
+bool TIBXSQLDA::FindSharedNames() const {
+  {
     std::vector<const std::string*> names;
     for (int i = 0; i < FCount; ++i)
       if (!FVars[static_cast<size_t>(i)]->Name().empty()) names.push_back(&FVars[static_cast<size_t>(i)]->Name());

@@ -32,7 +32,7 @@ class TIBXSQLDA {
   void AddName(const std::string& Name, int Index);
   // Whether two entries answer to one name (a marker used twice); worked out
   // once after the names change.
-  bool HasSharedNames() const;
+  bool HasSharedNames() const { return FSharedNames == snUnknown ? FindSharedNames() : FSharedNames == snSome; }
   // After describing: output areas name their columns uniquely; every entry
   // gets its buffers.
   void PrepareBuffers();
@@ -43,6 +43,7 @@ class TIBXSQLDA {
 
  private:
   void NameOutputColumns();
+  bool FindSharedNames() const;
 
   TIBSQL* FQuery;
   int FCount = 0;

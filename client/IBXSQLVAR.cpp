@@ -57,7 +57,7 @@ void TIBXSQLVAR::PrepareBuffer() {
 
 template <class F>
 void TIBXSQLVAR::ForEachSameName(F&& Apply) {
-  if (FName.empty() || !FParent->HasSharedNames()) {
+  if (FName.empty() || !FParent->HasSharedNames()) [[likely]] {
     Apply(*this);
     FModified = true;
     return;
@@ -98,13 +98,14 @@ void TIBXSQLVAR::SetIsNullable(bool Value) {
 }
 
 void TIBXSQLVAR::StoreValue(short SQLType, short Scale, short Length, const void* Bytes, size_t BufferSize) {
-  SetIsNull(false);
   ForEachSameName([&](TIBXSQLVAR& v) {
+    if (v.IsNullable()) *v.FIndicator = 0;
     v.FEntry->sqltype = static_cast<ISC_SHORT>(SQLType | (v.FEntry->sqltype & 1));
     v.FEntry->sqlscale = Scale;
     v.FEntry->sqllen = Length;
     if (v.FDataSize == BufferSize) {
-      std::memset(v.FData, 0, BufferSize);
+      if (BufferSize > static_cast<size_t>(Length))
+        std::memset(v.FData + Length, 0, BufferSize - static_cast<size_t>(Length));
     } else {
       GrowZeroed(v.FData, 0, BufferSize);
       v.FDataSize = BufferSize;

@@ -45,7 +45,8 @@ TOleDbExecParams TZIBCommand::CreateRowsetExecParams(DBPARAMS* pParams) {
 
 TOleDbExecParams TZIBCommand::CreateCommandExecParams(DBPARAMS* pParams) {
   NoteDerivation(pParams);
-  return TOleDbCommand::CreateCommandExecParams(pParams);
+  // ExecuteCommand runs the text as processed here: no copy of it is made.
+  return TOleDbExecParams::ForCommand(std::string());
 }
 
 STDMETHODIMP TZIBCommand::SetParameterInfo(DB_UPARAMS cParams, const DB_UPARAMS rgParamOrdinals[],
