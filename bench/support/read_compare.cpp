@@ -9,21 +9,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "ClientConnection.h"
 #include "IBClientLibrary.h"
 #include "IBStatus.h"
+#include "TestServer.h"
 
 namespace zib::bench {
 
-const char* const TableScript = R"(
+std::string TableScript(int RowCount) {
+  return R"(
 create table r (id integer, name varchar(40), amount numeric(15,2), stamp timestamp,
                 ratio double precision, code char(10), small smallint, big bigint);
 set term ^ ;
 execute block as
   declare i integer = 0;
 begin
-  while (i < 1000000) do
+  while (i < )" + std::to_string(RowCount) + R"() do
   begin
     insert into r values (:i, 'row ' || :i, :i / 100.0, dateadd(:i second to timestamp '2020-01-01 00:00:00'),
                           :i * 0.5, 'c' || mod(:i, 1000), mod(:i, 30000), :i * 1000003);
@@ -32,10 +35,47 @@ begin
 end ^
 set term ; ^
 )";
+}
+
+const char* EngineName(TEngine Engine) { return Engine == TEngine::Server ? "server" : "embedded"; }
+
+TEngine EngineNamed(std::string_view Name) {
+  if (Name == "embedded") return TEngine::Embedded;
+  if (Name == "server") return TEngine::Server;
+  throw std::invalid_argument("unknown engine \"" + std::string(Name) + "\" (embedded or server)");
+}
+
+std::string TTarget::ConnectionString() const {
+  return Engine == TEngine::Server ? std::string(zib::test::kServerHost) + ":" + Path : Path;
+}
+
+std::string TTarget::User() const { return zib::test::kServerUser; }
+
+std::string TTarget::Password() const { return Engine == TEngine::Server ? zib::test::kServerPassword : ""; }
+
+zib::test::TestDatabase MakeTable(TEngine Engine, int RowCount) {
+  const std::string script = TableScript(RowCount);
+  return Engine == TEngine::Server ? zib::test::TestDatabase::CreateOnServer(script)
+                                   : zib::test::TestDatabase::CreateEmbedded(script);
+}
 
 TLibraryConnection::TLibraryConnection() {
-  File = std::make_unique<zib::test::TestDatabase>(zib::test::TestDatabase::CreateEmbedded(TableScript));
+  File = std::make_unique<zib::test::TestDatabase>(MakeTable(TEngine::Embedded, Rows));
   Database = zib::test::OpenClientConnection(*File);
+  Transaction = new TIBTransaction(Database.get());
+  Database->SetDefaultTransaction(Transaction);
+  Transaction->StartTransaction();
+}
+
+TLibraryConnection::TLibraryConnection(const TTarget& Target) {
+  Database = std::make_unique<TIBDatabase>();
+  Database->SetDatabaseName(Target.ConnectionString());
+  Database->SetLoginPrompt(false);
+  Database->SetSQLDialect(3);
+  std::vector<std::string> params{"user_name=" + Target.User()};
+  if (!Target.Password().empty()) params.push_back("password=" + Target.Password());
+  Database->SetParams(params);
+  Database->Open();
   Transaction = new TIBTransaction(Database.get());
   Database->SetDefaultTransaction(Transaction);
   Transaction->StartTransaction();
