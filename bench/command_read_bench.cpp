@@ -229,6 +229,13 @@ int Run(const TOptions& Options) {
   {
     TProviderSession session(target);
     if (Options.Memory) {
+      {
+        // The engine's page cache filled first: on the embedded engine it
+        // lives in this process and is not the rowset's.
+        TLibraryConnection library(target);
+        ReadThroughLibrary(library);
+        library.Transaction->Commit();
+      }
       ReportMemory(Options, session);
     } else {
       TLibraryConnection library(target);
