@@ -535,8 +535,13 @@ TOptions TakeOptions(int& argc, char** argv) {
       if (value != "insert" && value != "procedure") throw std::invalid_argument("--compare is insert or procedure");
       options.Compare = value;
     } else {
-      Inserts = Calls = std::stoi(value);
-      if (Inserts <= 0) throw std::invalid_argument("--count must be positive");
+      size_t used = 0;
+      try {
+        Inserts = Calls = std::stoi(value, &used);
+      } catch (const std::logic_error&) {
+        used = 0;
+      }
+      if (used != value.size() || Inserts <= 0) throw std::invalid_argument("--count takes a positive number");
     }
   }
   argc = kept;

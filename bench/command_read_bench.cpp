@@ -66,8 +66,14 @@ TOptions ParseOptions(int argc, char** argv) {
     if (arg == "--engine") {
       options.Engine = EngineNamed(value());
     } else if (arg == "--rows") {
-      options.Rows = std::stoi(value());
-      if (options.Rows <= 0) throw std::invalid_argument("--rows must be positive");
+      const std::string rows = value();
+      size_t used = 0;
+      try {
+        options.Rows = std::stoi(rows, &used);
+      } catch (const std::logic_error&) {
+        used = 0;
+      }
+      if (used != rows.size() || options.Rows <= 0) throw std::invalid_argument("--rows takes a positive number");
     } else if (arg == "--database") {
       options.Database = value();
     } else if (arg == "--binding") {
