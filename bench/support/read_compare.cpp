@@ -110,7 +110,7 @@ int64_t ReadThroughLibrary(TLibraryConnection& Connection) {
     v.sqlind = &indicators[static_cast<size_t>(i)];
   }
   Check(lib.isc_dsql_execute(StatusVector(), Connection.Transaction->HandleAddress(), &statement, 3, nullptr));
-  int64_t sum = 0;
+  uint64_t sum = 0;  // wraps: the timestamps and big values overflow a signed sum
   std::string text;
   text.reserve(64);
   while (lib.isc_dsql_fetch(StatusVector(), &statement, 3, sqlda) == 0) {
@@ -158,7 +158,7 @@ int64_t ReadThroughLibrary(TLibraryConnection& Connection) {
     }
   }
   Check(lib.isc_dsql_free_statement(StatusVector(), &statement, DSQL_drop));
-  return sum;
+  return static_cast<int64_t>(sum);
 }
 
 TRatioReporter::TRatioReporter(std::string Baseline, std::string BaselineLabel, std::string Other,
