@@ -313,6 +313,8 @@ void TIBSQL::FreeStatement() {
 
 int TIBSQL::RowsAffected() {
   if (!FPrepared) return -1;
+  // Other statements change no rows: the server is not asked.
+  if (FSQLType != SQLInsert && FSQLType != SQLUpdate && FSQLType != SQLDelete) return -1;
   char reply[RecordsReplySize] = {};
   StatementInfo(isc_info_sql_records, reply, RecordsReplySize);
   if (reply[0] != isc_info_sql_records) return -1;

@@ -31,6 +31,7 @@ TIBXSQLDA::~TIBXSQLDA() {
 
 void TIBXSQLDA::SetCount(int Value) {
   FNames.clear();
+  FSharedNames = snUnknown;
   FCount = Value;
   if (Value == 0) FUniqueRelationName.clear();
   if (Value > FSize) {
@@ -68,6 +69,21 @@ void TIBXSQLDA::AddName(const std::string& Name, int Index) {
   while (static_cast<int>(FNames.size()) <= Index) FNames.emplace_back();
   FNames[static_cast<size_t>(Index)] = name;
   FVars[static_cast<size_t>(Index)]->SetName(name, Index);
+  FSharedNames = snUnknown;
+}
+
+bool TIBXSQLDA::HasSharedNames() const {
+  if (FSharedNames == snUnknown) {
+    std::vector<const std::string*> names;
+    for (int i = 0; i < FCount; ++i)
+      if (!FVars[static_cast<size_t>(i)]->Name().empty()) names.push_back(&FVars[static_cast<size_t>(i)]->Name());
+    std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    const bool shared = std::adjacent_find(names.begin(), names.end(), [](const std::string* a, const std::string* b) {
+                          return *a == *b;
+                        }) != names.end();
+    FSharedNames = shared ? snSome : snNone;
+  }
+  return FSharedNames == snSome;
 }
 
 void TIBXSQLDA::PrepareBuffers() {

@@ -30,6 +30,9 @@ class TIBXSQLDA {
   TIBXSQLVAR* FindByName(const std::string& Name) const;
   const std::vector<std::string>& Names() const { return FNames; }
   void AddName(const std::string& Name, int Index);
+  // Whether two entries answer to one name (a marker used twice); worked out
+  // once after the names change.
+  bool HasSharedNames() const;
   // After describing: output areas name their columns uniquely; every entry
   // gets its buffers.
   void PrepareBuffers();
@@ -48,4 +51,5 @@ class TIBXSQLDA {
   std::vector<std::unique_ptr<TIBXSQLVAR>> FVars;
   std::vector<std::string> FNames;
   std::string FUniqueRelationName;
+  mutable enum : char { snUnknown, snNone, snSome } FSharedNames = snUnknown;
 };

@@ -1,5 +1,7 @@
 #include "IBXSQLVAR.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "IBBuffers.h"
@@ -40,6 +42,7 @@ void TIBXSQLVAR::SetIndicator(bool Present) {
 }
 
 void TIBXSQLVAR::PrepareBuffer() {
+  FDescribedType = SQLType();
   const TIBSQLTypeInfo* type = FindSQLType(FEntry->sqltype);
   if (!type) RaiseClientError(ceUnknownSQLDataType, {FEntry->sqltype & ~1});
   size_t length = FEntry->sqllen > 0 ? static_cast<size_t>(FEntry->sqllen) : 0;
@@ -50,7 +53,13 @@ void TIBXSQLVAR::PrepareBuffer() {
   SetIndicator(IsNullable());
 }
 
-void TIBXSQLVAR::ForEachSameName(const std::function<void(TIBXSQLVAR&)>& Apply) {
+template <class F>
+void TIBXSQLVAR::ForEachSameName(F&& Apply) {
+  if (FName.empty() || !FParent->HasSharedNames()) {
+    Apply(*this);
+    FModified = true;
+    return;
+  }
   for (int i = 0; i < FParent->Count(); ++i) {
     TIBXSQLVAR& other = FParent->Vars(i);
     if (&other == this || (!FName.empty() && other.FName == FName)) {
@@ -92,9 +101,42 @@ void TIBXSQLVAR::StoreValue(short SQLType, short Scale, short Length, const void
     v.FEntry->sqltype = static_cast<ISC_SHORT>(SQLType | (v.FEntry->sqltype & 1));
     v.FEntry->sqlscale = Scale;
     v.FEntry->sqllen = Length;
-    GrowZeroed(v.FData, 0, BufferSize);
-    v.FDataSize = BufferSize;
+    if (v.FDataSize == BufferSize) {
+      std::memset(v.FData, 0, BufferSize);
+    } else {
+      GrowZeroed(v.FData, 0, BufferSize);
+      v.FDataSize = BufferSize;
+    }
     std::memcpy(v.FData, Bytes, static_cast<size_t>(Length));
+    v.PointEntry();
+  });
+}
+
+// The library converts the text to the parameter's type. A DB_KEY keeps its
+// type and buffer: a shorter text fills the rest of the key with zeros (the
+// bytes AsText drops from the end of a key read as text).
+void TIBXSQLVAR::StoreText(const std::string& Value) {
+  // The length travels in the entry's 16-bit sqllen.
+  if (Value.size() > static_cast<size_t>(SHRT_MAX)) RaiseClientError(ceInvalidDataConversion);
+  SetIsNull(false);
+  const int nullFlag = FEntry->sqltype & 1;
+  ForEachSameName([&](TIBXSQLVAR& v) {
+    if (v.FName == "DB_KEY" || v.FName == "RDB$DB_KEY") {
+      size_t length = static_cast<size_t>(std::max<short>(v.FEntry->sqllen, 0));
+      std::memset(v.FData, 0, v.FDataSize);
+      std::memcpy(v.FData, Value.data(), std::min({length, Value.size(), v.FDataSize}));
+      return;
+    }
+    v.FEntry->sqltype = static_cast<ISC_SHORT>(SQL_TEXT | nullFlag);
+    v.FEntry->sqlscale = 0;
+    v.FEntry->sqllen = static_cast<ISC_SHORT>(Value.size());
+    // The buffer only grows: texts of changing lengths reuse it.
+    if (v.FDataSize < Value.size() + 1) {
+      GrowZeroed(v.FData, v.FDataSize, Value.size() + 1);
+      v.FDataSize = Value.size() + 1;
+    }
+    std::memcpy(v.FData, Value.data(), Value.size());
+    v.FData[Value.size()] = 0;
     v.PointEntry();
   });
 }

@@ -6,7 +6,6 @@
 #include <ibase.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "oleauto.h"
@@ -55,8 +54,16 @@ class TIBXSQLVAR {
   void SetAsDateTime(DATE Value);
   void SetAsDate(DATE Value);
   void SetAsTime(DATE Value);
+  // The library's own date-time: also for DATE and TIME parameters, which
+  // take its date or its time of day.
+  void SetAsTimestamp(const ISC_TIMESTAMP& Value);
+  // A BOOLEAN parameter takes a boolean; any other takes 1 or 0.
+  void SetAsBoolean(bool Value);
   std::string AsText() const;
   void SetAsText(const std::string& Value);
+  // Bytes as they are: a BLOB's content, or the value of a text (octets)
+  // parameter.
+  void SetAsBytes(const void* Bytes, size_t Length);
   // The caller owns the variant (VariantClear).
   VARIANT AsVariant() const;
   void SetAsVariant(const VARIANT& Value);
@@ -77,11 +84,13 @@ class TIBXSQLVAR {
 
  private:
   // Every write reaches each entry of the area that has this entry's name.
-  void ForEachSameName(const std::function<void(TIBXSQLVAR&)>& Apply);
+  template <class F>
+  void ForEachSameName(F&& Apply);
   // Gives the entry a new type (its own null flag kept), scale and length,
   // and a zeroed buffer of BufferSize bytes holding Bytes.
   void StoreValue(short SQLType, short Scale, short Length, const void* Bytes, size_t BufferSize);
   void StoreText(const std::string& Value);
+  void SetAsByteArray(SAFEARRAY* Array);
   std::string BlobText() const;
   void SetBlobText(const std::string& Value);
   int Dialect() const;
@@ -94,6 +103,8 @@ class TIBXSQLVAR {
   int FIndex = 0;
   std::string FName;
   bool FModified = false;
+  // The type the statement described, kept while values change the entry's.
+  short FDescribedType = 0;
   XSQLVAR* FEntry = nullptr;
   char* FData = nullptr;
   size_t FDataSize = 0;

@@ -334,6 +334,17 @@ void TIBXSQLVAR::SetAsTime(DATE Value) {
   StoreValue(SQL_TYPE_TIME, FEntry->sqlscale, sizeof time, &time, sizeof time);
 }
 
+void TIBXSQLVAR::SetAsTimestamp(const ISC_TIMESTAMP& Value) {
+  StoreValue(SQL_TIMESTAMP, FEntry->sqlscale, sizeof Value, &Value, sizeof Value);
+}
+
+void TIBXSQLVAR::SetAsBoolean(bool Value) {
+  // Firebird converts no number to BOOLEAN, nor a boolean to a number.
+  if (FDescribedType != SQL_BOOLEAN) return SetAsInt32(Value ? 1 : 0);
+  const char byte = Value ? 1 : 0;
+  StoreValue(SQL_BOOLEAN, 0, 1, &byte, 1);
+}
+
 void TIBXSQLVAR::SetAsBlobId(const ISC_QUAD& Value) {
   if (SQLType() != SQL_BLOB && SQLType() != SQL_ARRAY) RaiseConversionError();
   StoreValue(SQLType(), FEntry->sqlscale, sizeof Value, &Value, sizeof Value);
@@ -363,27 +374,8 @@ void TIBXSQLVAR::SetAsText(const std::string& Value) {
   }
 }
 
-// The library converts the text to the parameter's type. A DB_KEY keeps its
-// type and buffer: a shorter text fills the rest of the key with zeros (the
-// bytes AsText drops from the end of a key read as text).
-void TIBXSQLVAR::StoreText(const std::string& Value) {
-  // The length travels in the entry's 16-bit sqllen.
-  if (Value.size() > static_cast<size_t>(SHRT_MAX)) RaiseConversionError();
-  SetIsNull(false);
-  const int nullFlag = FEntry->sqltype & 1;
-  ForEachSameName([&](TIBXSQLVAR& v) {
-    if (v.FName == "DB_KEY" || v.FName == "RDB$DB_KEY") {
-      size_t length = static_cast<size_t>(std::max<short>(v.FEntry->sqllen, 0));
-      std::memset(v.FData, 0, v.FDataSize);
-      std::memcpy(v.FData, Value.data(), std::min({length, Value.size(), v.FDataSize}));
-      return;
-    }
-    v.FEntry->sqltype = static_cast<ISC_SHORT>(SQL_TEXT | nullFlag);
-    v.FEntry->sqlscale = 0;
-    v.FEntry->sqllen = static_cast<ISC_SHORT>(Value.size());
-    GrowZeroed(v.FData, 0, Value.size() + 1);
-    v.FDataSize = Value.size() + 1;
-    std::memcpy(v.FData, Value.data(), Value.size());
-    v.PointEntry();
-  });
+void TIBXSQLVAR::SetAsBytes(const void* Bytes, size_t Length) {
+  const std::string bytes(static_cast<const char*>(Bytes), Length);
+  if (SQLType() == SQL_BLOB) return SetBlobText(bytes);
+  StoreText(bytes);
 }

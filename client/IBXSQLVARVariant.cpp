@@ -24,6 +24,23 @@ VARIANT StringVariant(const std::string& Text) {
 
 }  // namespace
 
+// A one-dimensional byte array's bytes.
+void TIBXSQLVAR::SetAsByteArray(SAFEARRAY* Array) {
+  if (!Array || SafeArrayGetDim(Array) != 1) RaiseClientError(ceNotSupported);
+  LONG low = 0, high = -1;
+  void* bytes = nullptr;
+  if (FAILED(SafeArrayGetLBound(Array, 1, &low)) || FAILED(SafeArrayGetUBound(Array, 1, &high)) ||
+      FAILED(SafeArrayAccessData(Array, &bytes)))
+    RaiseClientError(ceNotSupported);
+  try {
+    SetAsBytes(bytes, high >= low ? static_cast<size_t>(high - low) + 1 : 0);
+  } catch (...) {
+    SafeArrayUnaccessData(Array);
+    throw;
+  }
+  SafeArrayUnaccessData(Array);
+}
+
 VARIANT TIBXSQLVAR::AsVariant() const {
   VARIANT v;
   VariantInit(&v);
@@ -69,6 +86,10 @@ VARIANT TIBXSQLVAR::AsVariant() const {
       v.vt = VT_DATE;
       v.date = AsDateTime();
       return v;
+    case SQL_BOOLEAN:
+      v.vt = VT_BOOL;
+      v.boolVal = *FData ? VARIANT_TRUE : VARIANT_FALSE;
+      return v;
     case SQL_BLOB:
       return StringVariant("(Blob)");
     case SQL_ARRAY:
@@ -89,7 +110,7 @@ void TIBXSQLVAR::SetAsVariant(const VARIANT& Value) {
     case VT_R4: return SetAsDouble(Value.fltVal);
     case VT_R8: return SetAsDouble(Value.dblVal);
     case VT_CY: return SetAsCurrency(Value.cyVal.int64);
-    case VT_BOOL: return SetAsInt32(Value.boolVal ? 1 : 0);
+    case VT_BOOL: return SetAsBoolean(Value.boolVal != VARIANT_FALSE);
     case VT_DATE: return SetAsDateTime(Value.date);
     case VT_BSTR: return SetAsText(zib::Utf16ToUtf8(Value.bstrVal));
     case VarString: return SetAsText(Value.byref ? static_cast<const char*>(Value.byref) : "");
@@ -103,6 +124,7 @@ void TIBXSQLVAR::SetAsVariant(const VARIANT& Value) {
     case VT_UI8:
       if (Value.ullVal > static_cast<ULONGLONG>(LLONG_MAX)) RaiseClientError(ceInvalidDataConversion);
       return SetAsInt64(static_cast<int64_t>(Value.ullVal));
+    case VT_ARRAY | VT_UI1: return SetAsByteArray(Value.parray);
     case VT_ARRAY: RaiseClientError(ceNotSupported);
     case VT_BYREF:
     case VT_DISPATCH:

@@ -210,6 +210,7 @@ STDMETHODIMP TOleDbCommand::Execute(IUnknown* pUnkOuter, REFIID riid, DBPARAMS* 
       *ppRowset = rowset;
     } else {
       TOleDbExecParams execParams = CreateCommandExecParams(pParams);
+      execParams.CountRows = pcRowsAffected != nullptr;
       TUnbindGuard unbind(*FParameterStorage);
       BindParameters(pParams, execParams);
       ExecuteCommand(execParams);

@@ -22,6 +22,8 @@ class TOleDbExecParams {
   std::string IndexName;
   std::string CommandText;
   LONG RowsAffected = 0;
+  // False when the consumer does not ask for RowsAffected: it need not be counted.
+  bool CountRows = true;
   TOleDbParameters* Parameters = nullptr;
   // Reads and writes the values of Parameters in the consumer's buffer.
   TOleDbParameterStorage* ParameterStorage = nullptr;

@@ -270,31 +270,37 @@ const DBBINDING& TOleDbParameterStorage::BoundBinding(const TOleDbParameter& par
   return FAccessor->Binding(ordinal - 1);
 }
 
-TOleVariant TOleDbParameterStorage::GetValue(const TOleDbParameter& parameter) const {
+TOleDbParameterInput TOleDbParameterStorage::GetInput(const TOleDbParameter& parameter) const {
   BYTE* data = nullptr;
   const DBBINDING& binding = BoundBinding(parameter, data);
   if (binding.eParamIO != DBPARAMIO_INPUT && binding.eParamIO != (DBPARAMIO_INPUT | DBPARAMIO_OUTPUT))
     OleDbError(E_FAIL, OleDbMessage(omParameterNotReadable));
-  const DBSTATUS status = (binding.dwPart & DBPART_STATUS) ? LoadAt<DBSTATUS>(data, binding.obStatus) : DBSTATUS_S_OK;
-  const void* value = (binding.dwPart & DBPART_VALUE) ? data + binding.obValue : nullptr;
+  TOleDbParameterInput input;
+  input.Type = binding.wType;
+  input.Status = (binding.dwPart & DBPART_STATUS) ? LoadAt<DBSTATUS>(data, binding.obStatus) : DBSTATUS_S_OK;
+  input.Value = (binding.dwPart & DBPART_VALUE) ? data + binding.obValue : nullptr;
   const int32_t fixed = DBTypeFixedSize(binding.wType);
-  DBLENGTH length = fixed > 0                              ? DBLENGTH(fixed)
-                    : (binding.dwPart & DBPART_LENGTH)      ? LoadAt<DBLENGTH>(data, binding.obLength)
-                    : value                                 ? ValueLength(binding, value)
-                                                            : 0;
+  input.Length = fixed > 0                              ? DBLENGTH(fixed)
+                 : (binding.dwPart & DBPART_LENGTH)      ? LoadAt<DBLENGTH>(data, binding.obLength)
+                 : input.Value                           ? ValueLength(binding, input.Value)
+                                                         : 0;
+  return input;
+}
+
+TOleVariant TOleDbParameterInput::AsVariant() const {
   TOleVariant result;
-  if (status == DBSTATUS_S_ISNULL) {
+  if (Status == DBSTATUS_S_ISNULL) {
     result.vt = VT_NULL;
     return result;
   }
   // Without a value part the consumer gave no value: the variant stays empty.
-  if (!value) return result;
+  if (!Value) return result;
   IDataConvert* converter = OleDbDataConvert();
   if (!converter) NotImplemented("TOleDbRowsetData.ConvertData");
   DBLENGTH converted = 0;
   DBSTATUS convertedStatus = DBSTATUS_S_OK;
-  const HRESULT hr = converter->DataConvert(binding.wType, DBTYPE_VARIANT, length, &converted, const_cast<void*>(value),
-                                            static_cast<VARIANT*>(&result), sizeof(VARIANT), status, &convertedStatus,
+  const HRESULT hr = converter->DataConvert(Type, DBTYPE_VARIANT, Length, &converted, const_cast<void*>(Value),
+                                            static_cast<VARIANT*>(&result), sizeof(VARIANT), Status, &convertedStatus,
                                             0, 0, 0);
   if (FAILED(hr)) OleDbError(hr, OleDbMessage(omConversionFailed));
   if (convertedStatus == DBSTATUS_S_ISNULL) {

@@ -61,6 +61,20 @@ class TOleDbParameters {
   std::vector<std::unique_ptr<TOleDbParameter>> FItems;
 };
 
+// An input value as the consumer's buffer holds it, before any conversion.
+struct TOleDbParameterInput {
+  DBTYPE Type = DBTYPE_EMPTY;
+  // None when the binding has no value part: the consumer gave no value.
+  const void* Value = nullptr;
+  // Bytes of the value (the fixed size of fixed-size types).
+  DBLENGTH Length = 0;
+  DBSTATUS Status = DBSTATUS_S_OK;
+
+  // The value as a VARIANT through the conversion library: VT_NULL for a
+  // null value, VT_EMPTY without one.
+  TOleVariant AsVariant() const;
+};
+
 // The parameters of one command.
 class TOleDbParameterStorage {
  public:
@@ -90,8 +104,10 @@ class TOleDbParameterStorage {
   // are only promised for the length of the call.
   void Unbind();
   bool IsBound() const { return FBound; }
+  // Reads an input value as the consumer's buffer holds it.
+  TOleDbParameterInput GetInput(const TOleDbParameter& parameter) const;
   // Reads an input value as a VARIANT (VT_NULL for a null value).
-  TOleVariant GetValue(const TOleDbParameter& parameter) const;
+  TOleVariant GetValue(const TOleDbParameter& parameter) const { return GetInput(parameter).AsVariant(); }
   // Writes an output value into the consumer's buffer.
   void SetValue(const TOleDbParameter& parameter, const VARIANT& value) const;
 

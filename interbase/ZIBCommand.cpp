@@ -64,8 +64,8 @@ void TZIBCommand::BuildParameters() {
 }
 
 TIBDatabase& TZIBCommand::Database() {
-  auto* provider = dynamic_cast<TZIBProvider*>(GetDatasource());
-  TIBDatabase* database = provider ? provider->Database() : nullptr;
+  if (!FProvider) FProvider = dynamic_cast<TZIBProvider*>(GetDatasource());
+  TIBDatabase* database = FProvider ? FProvider->Database() : nullptr;
   if (!database || !database->DefaultTransaction()) OleDbError(E_UNEXPECTED);
   return *database;
 }
@@ -73,10 +73,10 @@ TIBDatabase& TZIBCommand::Database() {
 void TZIBCommand::ExecuteCommand(TOleDbExecParams& execParams) {
   const std::string text = FText.StartCommandExecution();
   TIBDatabase& database = Database();
-  const TZIBStatementParameters parameters(execParams);
+  FParameters.Collect(execParams);
   TZIBStatementResult result = FStatement.Execute(database, *database.DefaultTransaction(), text,
-                                                  parameters.InputNames(), parameters.InputValue(),
-                                                  parameters.OutputValue());
+                                                  FParameters.InputNames(), FParameters.InputValue(),
+                                                  FParameters.OutputValue(), execParams.CountRows);
   if (result.ProcedureOutputs && execParams.Properties)
     if (TOleDbPropertySet* rowset = execParams.Properties->FindSet(psRowset))
       if (TOleDbProperty* updatability = rowset->Find(DBPROP_UPDATABILITY))

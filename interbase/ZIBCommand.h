@@ -9,6 +9,7 @@
 
 class TIBDatabase;
 class TIBTransaction;
+class TZIBProvider;
 
 class TZIBCommand : public TOleDbCommand {
  public:
@@ -38,6 +39,10 @@ class TZIBCommand : public TOleDbCommand {
 
   TZIBCommandText FText;
   TZIBCommandStatement FStatement;
+  // Refilled for each execution, so that repeated executions reuse its storage.
+  TZIBStatementParameters FParameters;
+  // The data source, found at the first execution; it outlives its sessions' commands.
+  TZIBProvider* FProvider = nullptr;
   // The parameters were derived from the text, not defined by the consumer:
   // a different text discards them.
   bool FDerivedParameters = false;

@@ -6,10 +6,12 @@
 #include "IBSQL.h"
 #include "IBSQLTypes.h"
 #include "IBTransaction.h"
+#include "OleDbErrors.h"
 #include "OleDbExecParams.h"
 #include "OleDbParameters.h"
 #include "ZIBCommandText.h"
 #include "ZIBMessages.h"
+#include "ZIBParameterValues.h"
 #include "comobj.h"
 
 namespace {
@@ -26,7 +28,8 @@ TZIBCommandStatement::~TZIBCommandStatement() = default;
 
 TZIBStatementResult TZIBCommandStatement::Execute(TIBDatabase& database, TIBTransaction& transaction,
                                                   const std::string& text, const std::vector<std::string>& inputNames,
-                                                  const TInputValue& inputValue, const TOutputValue& outputValue) {
+                                                  const TInputValue& inputValue, const TOutputValue& outputValue,
+                                                  bool countRows) {
   if (!FSQL) {
     FSQL = std::make_unique<TIBSQL>(nullptr);
     FSQL->SetDatabase(&database);
@@ -36,7 +39,7 @@ TZIBStatementResult TZIBCommandStatement::Execute(TIBDatabase& database, TIBTran
   if (started) transaction.StartTransaction();
   TZIBStatementResult result;
   try {
-    result = Run(text, inputNames, inputValue, outputValue);
+    result = Run(text, inputNames, inputValue, outputValue, countRows);
   } catch (...) {
     // The statement's own failure is the one reported; a transaction that
     // cannot be committed after it is rolled back, so none stays open.
@@ -57,7 +60,8 @@ TZIBStatementResult TZIBCommandStatement::Execute(TIBDatabase& database, TIBTran
 }
 
 TZIBStatementResult TZIBCommandStatement::Run(const std::string& text, const std::vector<std::string>& inputNames,
-                                              const TInputValue& inputValue, const TOutputValue& outputValue) {
+                                              const TInputValue& inputValue, const TOutputValue& outputValue,
+                                              bool countRows) {
   // The same text with the same inputs runs the prepared statement as it is.
   if (!FSQL->Prepared() || text != FPreparedFrom || inputNames != FPreparedNames) {
     // Also without inputs: a "?" then fails with the count of markers.
@@ -82,7 +86,7 @@ TZIBStatementResult TZIBCommandStatement::Run(const std::string& text, const std
   FSQL->ExecQuery();
   TZIBStatementResult result;
   result.ProcedureOutputs = HandOutProcedureOutputs(*FSQL, outputValue);
-  const int rows = FSQL->RowsAffected();
+  const int rows = countRows ? FSQL->RowsAffected() : 0;
   result.RowsAffected = rows > 0 ? rows : 0;
   return result;
 }
@@ -90,9 +94,15 @@ TZIBStatementResult TZIBCommandStatement::Run(const std::string& text, const std
 void TZIBCommandStatement::SetInputs(TIBXSQLDA& params, const std::vector<std::string>& inputNames,
                                      const TInputValue& inputValue) {
   for (size_t i = 0; i < inputNames.size(); ++i) {
-    TOleVariant value = inputValue(i);
+    TIBXSQLVAR& target = params.Vars(static_cast<int>(i));
+    // Failures name the parameter; those with an HRESULT keep it.
     try {
-      params.Vars(static_cast<int>(i)).SetAsVariant(value);
+      inputValue(i, target);
+    } catch (const EOleDbException&) {
+      throw;
+    } catch (const EOleSysError& e) {
+      throw EOleException(ZIBMessage(zmParameterValue, {ParameterLabel(inputNames, i), e.what()}), e.ErrorCode, "", "",
+                          e.HelpContext);
     } catch (const std::exception& e) {
       throw Exception(ZIBMessage(zmParameterValue, {ParameterLabel(inputNames, i), e.what()}));
     }
@@ -120,24 +130,31 @@ bool IsInput(const TOleDbParameter& parameter) {
 
 }  // namespace
 
-TZIBStatementParameters::TZIBStatementParameters(const TOleDbExecParams& execParams) : FExecParams(execParams) {
-  if (!execParams.Parameters || !execParams.ParameterStorage) return;
-  for (size_t i = 0; i < execParams.Parameters->Count(); ++i) {
-    const TOleDbParameter* parameter = execParams.Parameters->Item(i);
-    if (!IsInput(*parameter)) continue;
-    FInputs.push_back(parameter);
-    FInputNames.push_back(parameter->Name);
+void TZIBStatementParameters::Collect(const TOleDbExecParams& execParams) {
+  FExecParams = &execParams;
+  FInputs.clear();
+  size_t count = 0;
+  if (execParams.Parameters && execParams.ParameterStorage) {
+    for (size_t i = 0; i < execParams.Parameters->Count(); ++i) {
+      const TOleDbParameter* parameter = execParams.Parameters->Item(i);
+      if (IsInput(*parameter)) FInputs.push_back(parameter);
+    }
   }
+  // Names assigned over the previous ones keep their storage.
+  FInputNames.resize(FInputs.size());
+  for (const TOleDbParameter* parameter : FInputs) FInputNames[count++] = parameter->Name;
 }
 
 TZIBCommandStatement::TInputValue TZIBStatementParameters::InputValue() const {
-  return [this](size_t i) { return FExecParams.ParameterStorage->GetValue(*FInputs[i]); };
+  return [this](size_t i, TIBXSQLVAR& target) {
+    SetParameterValue(target, FExecParams->ParameterStorage->GetInput(*FInputs[i]));
+  };
 }
 
 TZIBCommandStatement::TOutputValue TZIBStatementParameters::OutputValue() const {
   return [this](const std::string& name, const VARIANT& value) {
     // An output that no parameter bound for output is named after is skipped.
-    const TOleDbParameter* parameter = FExecParams.Parameters ? FExecParams.Parameters->ByName(name) : nullptr;
-    if (parameter && (parameter->Flags & DBPARAMFLAGS_ISOUTPUT)) FExecParams.ParameterStorage->SetValue(*parameter, value);
+    const TOleDbParameter* parameter = FExecParams->Parameters ? FExecParams->Parameters->ByName(name) : nullptr;
+    if (parameter && (parameter->Flags & DBPARAMFLAGS_ISOUTPUT)) FExecParams->ParameterStorage->SetValue(*parameter, value);
   };
 }

@@ -15,6 +15,7 @@ class TIBDatabase;
 class TIBSQL;
 class TIBTransaction;
 class TIBXSQLDA;
+class TIBXSQLVAR;
 class TOleDbExecParams;
 class TOleDbParameter;
 
@@ -29,17 +30,18 @@ class TZIBCommandStatement {
   ~TZIBCommandStatement();
 
   // The command's input parameters: their names, in order (empty names
-  // allowed), and the value of the i-th.
-  using TInputValue = std::function<TOleVariant(size_t index)>;
+  // allowed), and what gives the i-th value to its parameter entry.
+  using TInputValue = std::function<void(size_t index, TIBXSQLVAR& target)>;
   // Receives each output value of an EXECUTE PROCEDURE with the output's name.
   using TOutputValue = std::function<void(const std::string& name, const VARIANT& value)>;
 
   // Runs the text: each "?" takes the name of the input at its place; the
   // statement's markers and the inputs must be as many. Without an active
   // transaction one is started and committed at the end, also on failure.
+  // The rows affected are asked of the server only when countRows is set.
   TZIBStatementResult Execute(TIBDatabase& database, TIBTransaction& transaction, const std::string& text,
                               const std::vector<std::string>& inputNames, const TInputValue& inputValue,
-                              const TOutputValue& outputValue);
+                              const TOutputValue& outputValue, bool countRows = true);
 
   // Gives the i-th input's value to the i-th marker of params, which holds
   // as many markers as there are inputs; a value that does not convert names
@@ -54,7 +56,7 @@ class TZIBCommandStatement {
 
  private:
   TZIBStatementResult Run(const std::string& text, const std::vector<std::string>& inputNames,
-                          const TInputValue& inputValue, const TOutputValue& outputValue);
+                          const TInputValue& inputValue, const TOutputValue& outputValue, bool countRows);
 
   std::unique_ptr<TIBSQL> FSQL;
   // The text FSQL holds prepared, and the command's text and input names it
@@ -71,14 +73,18 @@ class TZIBCommandStatement {
 // go nowhere.
 class TZIBStatementParameters {
  public:
-  explicit TZIBStatementParameters(const TOleDbExecParams& execParams);
+  TZIBStatementParameters() = default;
+  explicit TZIBStatementParameters(const TOleDbExecParams& execParams) { Collect(execParams); }
 
+  // Takes the parameters of an execution; the values are read through
+  // execParams, which must outlive their use.
+  void Collect(const TOleDbExecParams& execParams);
   const std::vector<std::string>& InputNames() const { return FInputNames; }
   TZIBCommandStatement::TInputValue InputValue() const;
   TZIBCommandStatement::TOutputValue OutputValue() const;
 
  private:
-  const TOleDbExecParams& FExecParams;
+  const TOleDbExecParams* FExecParams = nullptr;
   std::vector<const TOleDbParameter*> FInputs;
   std::vector<std::string> FInputNames;
 };

@@ -181,7 +181,7 @@ std::string TZIBCommandText::SetCommandText(const std::string& stored) {
     FParamsBuilt = false;
   }
   FSQLText = std::move(processed);
-  AddTraceLine("Pós TZIBCommand.SetCommandText = " + FSQLText);
+  AddTraceLine("Pós TZIBCommand.SetCommandText = ", FSQLText);
   return FSQLText;
 }
 
@@ -191,16 +191,16 @@ std::vector<std::string> TZIBCommandText::BuildParameters(const std::string& sto
     FBuiltFrom = stored;
     FParamsBuilt = true;
   }
-  AddTraceLine("Pré TZIBCommand.BuildParameters = " + FSQLText);
+  AddTraceLine("Pré TZIBCommand.BuildParameters = ", FSQLText);
   TZIBMarkedText marked = NameParameterMarkers(FSQLText);
   FSQLText = std::move(marked.Text);
-  AddTraceLine("Pós TZIBCommand.BuildParameters = " + FSQLText);
+  AddTraceLine("Pós TZIBCommand.BuildParameters = ", FSQLText);
   return std::move(marked.Names);
 }
 
 const std::string& TZIBCommandText::StartCommandExecution() {
   FParamsBuilt = false;
-  AddTraceLine("Pré TZIBCommand.ExecuteCommand = " + FSQLText);
+  AddTraceLine("Pré TZIBCommand.ExecuteCommand = ", FSQLText);
   return FSQLText;
 }
 

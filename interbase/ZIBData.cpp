@@ -97,7 +97,7 @@ std::string TZIBData::TableSelect(const std::string& tableName) {
 
 void TZIBData::Open(TOleDbExecParams& execParams) {
   const std::string sql = execParams.IsCommand ? execParams.CommandText : TableSelect(execParams.TableName);
-  AddTraceLine("TZIBData.Open = " + sql);
+  AddTraceLine("TZIBData.Open = ", sql);
   if (!FDatabase) OleDbError(E_UNEXPECTED);
   if (!FSQL) {
     FSQL = std::make_unique<TIBSQL>();

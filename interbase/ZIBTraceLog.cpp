@@ -63,9 +63,13 @@ void CreateTraceLog() {
   if (!TraceLog) TraceLog = new TStringList();
 }
 
-void AddTraceLine(const std::string& line) {
+void AddTraceLine(std::string_view head, std::string_view text) {
   std::lock_guard<std::mutex> guard(TraceLogLock());
-  if (TraceLog) TraceLog->Add(line);
+  if (!TraceLog) return;
+  std::string line;
+  line.reserve(head.size() + text.size());
+  line.append(head).append(text);
+  TraceLog->Add(line);
 }
 
 bool SaveTraceLog(const TStringList& log, const std::string& fileName) {

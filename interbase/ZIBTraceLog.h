@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "zibstringlist.h"
 
@@ -13,9 +14,9 @@ inline constexpr char TraceLogFileName[] = "/ZIBProvi.log";
 extern TStringList* TraceLog;
 
 void CreateTraceLog();
-// Appends one line; nothing when there is no log. Appends from several
-// threads are serialised.
-void AddTraceLine(const std::string& line);
+// Appends one line, head then text; nothing (not even the joining) when there
+// is no log. Appends from several threads are serialised.
+void AddTraceLine(std::string_view head, std::string_view text = {});
 // Writes the lines to the file, one entry per line, replacing the file (a
 // link of that name is replaced, not followed). The file is readable and
 // writable by its owner only: it holds the SQL the process ran. False when

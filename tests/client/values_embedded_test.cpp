@@ -24,7 +24,8 @@ namespace {
 
 constexpr const char* Schema = R"(
 create table w (id integer not null, i integer, n numeric(15,2), d date, ts timestamp, tm time,
-                s varchar(20), b blob sub_type text, a integer[3]);
+                s varchar(20), b blob sub_type text, a integer[3], bo boolean, bb blob sub_type binary,
+                o varchar(4) character set octets);
 insert into w (id, s) values (0, 'array row');
 )";
 
@@ -224,6 +225,34 @@ TEST_F(ValuesEmbeddedTest, WritesByVariantKindReachTheTable) {
     EXPECT_EQ(ClientErrorOf([&] { i.SetAsVariant(v); }), r.Error);
     EXPECT_EQ(i.AsInt32(), 5);
   }
+  // A boolean into BOOLEAN; a byte array into a binary BLOB and into octets.
+  auto bytes = [](std::initializer_list<unsigned char> values) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_ARRAY | VT_UI1;
+    v.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(values.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(v.parray, &data);
+    std::copy(values.begin(), values.end(), static_cast<unsigned char*>(data));
+    SafeArrayUnaccessData(v.parray);
+    return v;
+  };
+  auto binary = Statement("insert into w (id, bo, bb, o) values (:id, :bo, :bb, :o)");
+  binary->Params().ByName("id").SetAsInt32(200);
+  binary->Params().ByName("bo").SetAsVariant(variant(VT_BOOL, [](VARIANT& v) { v.boolVal = VARIANT_TRUE; }));
+  EXPECT_EQ(binary->Params().ByName("bo").SQLType(), SQL_BOOLEAN);
+  for (const char* name : {"bb", "o"}) {
+    VARIANT v = bytes({0x00, 0xFF, 0x41});
+    binary->Params().ByName(name).SetAsVariant(v);
+    VariantClear(&v);
+  }
+  binary->ExecQuery();
+  auto check = Statement(
+      "select iif(bo, 'yes', 'no') || octet_length(bb) || iif(bb = x'00FF41' and o = x'00FF41', 'same', 'diff')"
+      " from w where id = 200");
+  check->ExecQuery();
+  EXPECT_EQ(check->FieldByIndex(0).AsText(), "yes3same");
+
   // Text that is no date for a date parameter.
   EXPECT_EQ(ClientErrorOf([&] { insert->Params().ByName("d").SetAsText("someday"); }), ceInvalidDataConversion);
 }

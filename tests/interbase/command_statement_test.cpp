@@ -58,7 +58,7 @@ class CommandStatementTest : public ::testing::Test {
   TZIBStatementResult Execute(const std::string& text, const std::vector<std::string>& names,
                               const std::vector<TOleVariant>& values) {
     return statement.Execute(
-        *db, *tr, text, names, [&](size_t i) { return values.at(i); },
+        *db, *tr, text, names, [&](size_t i, TIBXSQLVAR& target) { target.SetAsVariant(values.at(i)); },
         [&](const std::string& name, const VARIANT& value) {
           TOleVariant asText;
           EXPECT_EQ(VariantChangeType(&asText, &value, 0, VT_BSTR), S_OK);

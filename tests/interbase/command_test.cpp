@@ -490,16 +490,13 @@ TEST_F(CommandTest, EveryMappedTypeInsertedAndReadBack) {
     v.AddText(u"ab");
     v.AddText(u"São");
     v.AddText(u"texto longo");
-    // Binary columns take text: the client layer refuses byte arrays.
-    v.Add(DBTYPE_STR, "bin", 3);
-    v.Add(DBTYPE_STR, "oct1", 4);
-    // A boolean as text: the client layer sends VT_BOOL as an integer, which
-    // the server does not convert to BOOLEAN.
-    v.AddText(u"true");
+    v.Add(DBTYPE_BYTES, "\0\xFF" "A", 3);
+    v.Add(DBTYPE_BYTES, "oct1", 4);
+    v.Add(DBTYPE_BOOL, VARIANT_BOOL(VARIANT_TRUE));
   };
   const DBTYPE types[] = {DBTYPE_I2,     DBTYPE_I4,     DBTYPE_I8,         DBTYPE_R4,   DBTYPE_R8,   DBTYPE_R8,
                           DBTYPE_CY,     DBTYPE_DBDATE, DBTYPE_DBTIME,     DBTYPE_DBTIMESTAMP,       DBTYPE_WSTR,
-                          DBTYPE_WSTR,   DBTYPE_WSTR,   DBTYPE_STR,        DBTYPE_STR,  DBTYPE_WSTR};
+                          DBTYPE_WSTR,   DBTYPE_WSTR,   DBTYPE_BYTES,      DBTYPE_BYTES, DBTYPE_BOOL};
   struct Case {
     std::u16string Text;
     LONG Id;
@@ -539,7 +536,9 @@ TEST_F(CommandTest, EveryMappedTypeInsertedAndReadBack) {
   second[0] = "2";
   nulls[0] = "3";
   EXPECT_EQ(ReadRows(rowset.Get()), (Rows{first, second, nulls}));
-  EXPECT_EQ(db->Query("select cast(bb as varchar(10)) from every_type order by id"), (std::vector<Row>{{"bin"}, {"bin"}, {std::nullopt}}));
+  EXPECT_EQ(db->Query("select octet_length(bb), iif(cast(bb as varchar(10) character set octets) = x'00FF41', 1, 0)"
+                      " from every_type order by id"),
+            (std::vector<Row>{{"3", "1"}, {"3", "1"}, {std::nullopt, "0"}}));
 }
 
 TEST_F(CommandTest, TheConsumersTransactionRollsBackWhenItIsNotCommitted) {
