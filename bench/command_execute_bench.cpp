@@ -1,4 +1,4 @@
-// Executing prepared statements many times on one embedded database:
+// Executing prepared statements many times on one database:
 // (a) an INSERT of 8 parameters, 100,000 times inside one transaction, and
 // (b) EXECUTE PROCEDURE of a procedure with two inputs and one output, 10,000
 // times. Each runs through the client library's own isc_dsql_execute loop
@@ -6,13 +6,27 @@
 // client layer's TIBSQL with the values set in their natural forms; and
 // through the provider's ICommand::Execute with a parameter accessor over
 // the consumer's buffer, one command prepared once per run.
+//
+//   command_execute_bench [--engine embedded|server] [benchmark flags]
+//       all three ways on the engine's database, with Google Benchmark's
+//       report and the paired ratios
+//   command_execute_bench --engine E --compare insert|procedure [--count N]
+//       one pair, the library's loop then the provider's, N executions each,
+//       printed as one line of JSON for the comparison script
+//
+// On the embedded engine the figures are the process's CPU time; the server
+// does its work in another process, so in the paired JSON its figures are
+// real time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "IBClientLibrary.h"
@@ -27,11 +41,17 @@
 #include "oledb.h"
 #include "zibtext.h"
 #include "paired_runs.h"
+#include "provider_session.h"
 
 namespace {
 
-constexpr int Inserts = 100000;
-constexpr int Calls = 10000;
+using zib::bench::CheckHR;
+using zib::bench::TEngine;
+
+// Set from the command line before anything runs.
+TEngine Engine = TEngine::Embedded;
+int Inserts = 100000;
+int Calls = 10000;
 
 constexpr const char* TableDDL =
     "recreate table w (id integer, name varchar(40), amount numeric(15,2), stamp timestamp,"
@@ -57,14 +77,16 @@ struct TFixture {
   TIBTransaction* Transaction = nullptr;  // owned by the database
 
   TFixture() {
-    File = std::make_unique<zib::test::TestDatabase>(zib::test::TestDatabase::CreateEmbedded(Script));
+    File = std::make_unique<zib::test::TestDatabase>(Engine == TEngine::Server
+                                                         ? zib::test::TestDatabase::CreateOnServer(Script)
+                                                         : zib::test::TestDatabase::CreateEmbedded(Script));
     Database = std::make_unique<TIBDatabase>();
     Database->SetDatabaseName(File->ConnectionString());
     Database->SetLoginPrompt(false);
     Database->SetSQLDialect(3);
     // Asynchronous page writes: the figures are the statements' cost, not
     // the disk's.
-    Database->SetParams({"user_name=SYSDBA", "force_write=0"});
+    Database->SetParams({"user_name=SYSDBA", "password=" + File->Password(), "force_write=0"});
     Database->Open();
     Transaction = new TIBTransaction(Database.get());
     Database->SetDefaultTransaction(Transaction);
@@ -277,57 +299,10 @@ int64_t ProcedureThroughClient() {
 
 // ---- Through the provider ----------------------------------------------------
 
-void CheckHR(HRESULT Result, const char* What) {
-  if (FAILED(Result)) {
-    std::fprintf(stderr, "%s failed: 0x%08x\n", What, static_cast<unsigned>(Result));
-    std::abort();
-  }
-}
-
-// A data source of the back end's class made in this process, connected to
-// the benchmark's database; commands come from its session's IDBCreateCommand.
-struct TProviderFixture {
-  TComServer* Server = nullptr;
-  IDBInitialize* Datasource = nullptr;
-  ITransactionLocal* Session = nullptr;
-
-  TProviderFixture() {
-    CheckHR(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), "CoInitializeEx");
-    Server = new TComServer("ZIBProviderBench", reinterpret_cast<const void*>(&CheckHR));
-    auto* factory =
-        new TOleDbDatasourceFactory(Server, &TZIBProviderClass, CLSID_ZIBProvider, "ZIBProvider", "ZIBProvider", tmApartment);
-    CheckHR(factory->CreateInstance(nullptr, IID_IDBInitialize, reinterpret_cast<void**>(&Datasource)), "create");
-    IDBProperties* properties = nullptr;
-    CheckHR(Datasource->QueryInterface(IID_IDBProperties, reinterpret_cast<void**>(&properties)), "IDBProperties");
-    DBPROP property{};
-    property.dwPropertyID = DBPROP_INIT_DATASOURCE;
-    property.vValue.vt = VT_BSTR;
-    property.vValue.bstrVal = SysAllocString(zib::Utf8ToUtf16(Fixture().File->Path()).c_str());
-    DBPROPSET set{&property, 1, DBPROPSET_DBINIT};
-    CheckHR(properties->SetProperties(1, &set), "SetProperties");
-    VariantClear(&property.vValue);
-    properties->Release();
-    CheckHR(Datasource->Initialize(), "Initialize");
-    IDBCreateSession* create = nullptr;
-    CheckHR(Datasource->QueryInterface(IID_IDBCreateSession, reinterpret_cast<void**>(&create)), "IDBCreateSession");
-    CheckHR(create->CreateSession(nullptr, IID_ITransactionLocal, reinterpret_cast<IUnknown**>(&Session)), "session");
-    create->Release();
-  }
-
-  ICommandText* NewCommand(const char16_t* Text) {
-    IDBCreateCommand* create = nullptr;
-    CheckHR(Session->QueryInterface(IID_IDBCreateCommand, reinterpret_cast<void**>(&create)), "IDBCreateCommand");
-    ICommandText* command = nullptr;
-    CheckHR(create->CreateCommand(nullptr, IID_ICommandText, reinterpret_cast<IUnknown**>(&command)), "CreateCommand");
-    create->Release();
-    CheckHR(command->SetCommandText(DBGUID_DEFAULT, Text), "SetCommandText");
-    return command;
-  }
-};
-
-TProviderFixture& Provider() {
-  static TProviderFixture fixture;
-  return fixture;
+// The provider's session on the benchmark's database.
+zib::bench::TProviderSession& Provider() {
+  static zib::bench::TProviderSession session(zib::bench::TTarget{Engine, Fixture().File->Path()});
+  return session;
 }
 
 DBBINDING ParamBinding(DBORDINAL Ordinal, DBTYPE Type, size_t Value, size_t Status, DBLENGTH MaxLength,
@@ -406,8 +381,8 @@ struct TInsertRow {
 };
 
 int64_t InsertThroughProvider() {
-  ITransaction* transaction = Provider().Session;
-  CheckHR(Provider().Session->StartTransaction(ISOLATIONLEVEL_READCOMMITTED, 0, nullptr, nullptr),
+  ITransactionLocal* transaction = Provider().Transactions();
+  CheckHR(transaction->StartTransaction(ISOLATIONLEVEL_READCOMMITTED, 0, nullptr, nullptr),
           "StartTransaction");
   {
     using R = TInsertRow;
@@ -452,8 +427,8 @@ struct TProcedureRow {
 };
 
 int64_t ProcedureThroughProvider() {
-  ITransaction* transaction = Provider().Session;
-  CheckHR(Provider().Session->StartTransaction(ISOLATIONLEVEL_READCOMMITTED, 0, nullptr, nullptr),
+  ITransactionLocal* transaction = Provider().Transactions();
+  CheckHR(transaction->StartTransaction(ISOLATIONLEVEL_READCOMMITTED, 0, nullptr, nullptr),
           "StartTransaction");
   int64_t sum = 0;
   {
@@ -480,7 +455,7 @@ int64_t ProcedureThroughProvider() {
   return sum;
 }
 
-constexpr int64_t ExpectedProcedureSum = 3LL * Calls * (Calls - 1) / 2;
+int64_t ExpectedProcedureSum() { return 3LL * Calls * (Calls - 1) / 2; }
 
 void BM_InsertLibraryLoop(benchmark::State& state) {
   for (auto _ : state) {
@@ -514,19 +489,19 @@ void BM_InsertProvider(benchmark::State& state) {
 
 void BM_ProcedureProvider(benchmark::State& state) {
   for (auto _ : state)
-    if (ProcedureThroughProvider() != ExpectedProcedureSum) std::abort();
+    if (ProcedureThroughProvider() != ExpectedProcedureSum()) std::abort();
   state.SetItemsProcessed(state.iterations() * Calls);
 }
 
 void BM_ProcedureLibraryLoop(benchmark::State& state) {
   for (auto _ : state)
-    if (ProcedureThroughLibrary() != ExpectedProcedureSum) std::abort();
+    if (ProcedureThroughLibrary() != ExpectedProcedureSum()) std::abort();
   state.SetItemsProcessed(state.iterations() * Calls);
 }
 
 void BM_ProcedureClientLayer(benchmark::State& state) {
   for (auto _ : state)
-    if (ProcedureThroughClient() != ExpectedProcedureSum) std::abort();
+    if (ProcedureThroughClient() != ExpectedProcedureSum()) std::abort();
   state.SetItemsProcessed(state.iterations() * Calls);
 }
 
@@ -537,16 +512,83 @@ BENCHMARK(BM_ProcedureLibraryLoop)->Unit(benchmark::kMillisecond)->MeasureProces
 BENCHMARK(BM_ProcedureClientLayer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_ProcedureProvider)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1)->Repetitions(5);
 
+// The options this program reads itself, taken out of argv; what remains is
+// Google Benchmark's.
+struct TOptions {
+  std::string Compare;  // "insert", "procedure", or empty for the full report
+};
+
+TOptions TakeOptions(int& argc, char** argv) {
+  TOptions options;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg != "--engine" && arg != "--compare" && arg != "--count") {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    if (i + 1 >= argc) throw std::invalid_argument(std::string(arg) + " needs a value");
+    const std::string value = argv[++i];
+    if (arg == "--engine") {
+      Engine = zib::bench::EngineNamed(value);
+    } else if (arg == "--compare") {
+      if (value != "insert" && value != "procedure") throw std::invalid_argument("--compare is insert or procedure");
+      options.Compare = value;
+    } else {
+      size_t used = 0;
+      try {
+        Inserts = Calls = std::stoi(value, &used);
+      } catch (const std::logic_error&) {
+        used = 0;
+      }
+      if (used != value.size() || Inserts <= 0) throw std::invalid_argument("--count takes a positive number");
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return options;
+}
+
+// One pair of the library's loop and the provider's, after a tenth of the
+// library's loop that brings the database's pages in.
+void Compare(const std::string& What) {
+  using zib::bench::TCpuClock;
+  const bool insert = What == "insert";
+  const std::function<void()> setup = insert ? std::function<void()>(NewTable) : std::function<void()>();
+  Provider();
+  if (setup) setup();
+  const int count = Inserts;
+  Inserts = Calls = std::max(1, count / 10);
+  insert ? InsertThroughLibrary() : ProcedureThroughLibrary();
+  Inserts = Calls = count;
+  const zib::bench::TPair pair =
+      insert ? zib::bench::MeasurePair(InsertThroughLibrary, InsertThroughProvider, TCpuClock::Process, setup)
+             : zib::bench::MeasurePair(ProcedureThroughLibrary, ProcedureThroughProvider, TCpuClock::Process);
+  zib::bench::PrintPair({{"case", What}, {"engine", zib::bench::EngineName(Engine)}, {"count", insert ? Inserts : Calls}}, pair,
+                        TCpuClock::Process, Engine == TEngine::Server);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  TOptions options;
+  try {
+    options = TakeOptions(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "command_execute_bench: %s\n", e.what());
+    return 2;
+  }
+  if (!options.Compare.empty()) {
+    Compare(options.Compare);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // The database built, and each loop run once before measuring.
   NewTable();
   InsertThroughLibrary();
   ProcedureThroughLibrary();
-  if (ProcedureThroughProvider() != ExpectedProcedureSum) std::abort();
+  if (ProcedureThroughProvider() != ExpectedProcedureSum()) std::abort();
   benchmark::RunSpecifiedBenchmarks();
   std::printf("\n");
   using zib::bench::PairedRuns, zib::bench::TCpuClock;

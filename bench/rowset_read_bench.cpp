@@ -20,9 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "provider_session.h"
 #include "read_compare.h"
-#include "uZIBProvi.h"
-#include "zibtext.h"
 
 namespace {
 
@@ -51,49 +50,13 @@ struct TRow {
 };
 
 struct TFixture {
-  const HRESULT ComReady = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   // The database, and the library loop's own connection to it.
   zib::bench::TLibraryConnection Library;
-  TComServer* Server = nullptr;
-  IOpenRowset* Session = nullptr;
-  IDBInitialize* Datasource = nullptr;
+  zib::bench::TProviderSession Provider{zib::bench::TTarget{zib::bench::TEngine::Embedded, Library.File->Path()}};
+  IOpenRowset* Session = Provider.Rowsets();
 
   // Both connections end before the database is dropped.
-  ~TFixture() {
-    Session->Release();
-    Datasource->Release();
-    delete Server;
-    Library.Transaction->Commit();
-    Library.Database.reset();
-    ReleaseOleDbDataConvert();
-  }
-
-  TFixture() {
-    Server = new TComServer("ZIBProviderBench", reinterpret_cast<const void*>(&Check));
-    auto* factory = new TOleDbDatasourceFactory(Server, &TZIBProviderClass, CLSID_ZIBProvider, "ZIBProvider",
-                                                "ZIBProvider", tmApartment);
-    Check(factory->CreateInstance(nullptr, IID_IDBInitialize, reinterpret_cast<void**>(&Datasource)) == S_OK,
-          "creating the data source");
-    IDBProperties* properties = nullptr;
-    Check(Datasource->QueryInterface(IID_IDBProperties, reinterpret_cast<void**>(&properties)) == S_OK,
-          "IDBProperties");
-    const std::u16string path = zib::Utf8ToUtf16(Library.File->Path());
-    DBPROP prop{};
-    prop.dwPropertyID = DBPROP_INIT_DATASOURCE;
-    prop.vValue.vt = VT_BSTR;
-    prop.vValue.bstrVal = SysAllocString(path.c_str());
-    DBPROPSET set{&prop, 1, DBPROPSET_DBINIT};
-    Check(properties->SetProperties(1, &set) == S_OK, "setting the data source");
-    VariantClear(&prop.vValue);
-    properties->Release();
-    Check(Datasource->Initialize() == S_OK, "connecting");
-    IDBCreateSession* create = nullptr;
-    Check(Datasource->QueryInterface(IID_IDBCreateSession, reinterpret_cast<void**>(&create)) == S_OK,
-          "IDBCreateSession");
-    Check(create->CreateSession(nullptr, IID_IOpenRowset, reinterpret_cast<IUnknown**>(&Session)) == S_OK,
-          "creating the session");
-    create->Release();
-  }
+  ~TFixture() { Library.Transaction->Commit(); }
 };
 
 std::unique_ptr<TFixture> TheFixture;
@@ -205,17 +168,7 @@ void ReportMemory() {
   const double before = ResidentMegabytes();
   IRowset* rowset = OpenTable();
   const double after = ResidentMegabytes();
-  IColumnsInfo* info = nullptr;
-  Check(rowset->QueryInterface(IID_IColumnsInfo, reinterpret_cast<void**>(&info)) == S_OK, "IColumnsInfo");
-  DBORDINAL count = 0;
-  DBCOLUMNINFO* columns = nullptr;
-  OLECHAR* names = nullptr;
-  Check(info->GetColumnInfo(&count, &columns, &names) == S_OK, "GetColumnInfo");
-  DBLENGTH rowSize = 8;
-  for (DBORDINAL i = 0; i < count; ++i) rowSize += columns[i].ulColumnSize;
-  CoTaskMemFree(columns);
-  CoTaskMemFree(names);
-  info->Release();
+  const DBLENGTH rowSize = zib::bench::RowSize(rowset);
   rowset->Release();
   const double rowBytes = double(Rows) * double(rowSize) / (1024.0 * 1024.0);
   std::printf("open rowset: resident memory +%.1f MiB; rows x row size = %d x %lu bytes = %.1f MiB; ratio %.3f\n",

@@ -21,11 +21,6 @@ double WallMilliseconds() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The time of one run: real and CPU milliseconds.
-struct TSpan {
-  double Wall, CPU;
-};
-
 TSpan Measure(const std::function<int64_t()>& Run, TCpuClock Clock) {
   const double wall0 = WallMilliseconds(), cpu0 = CPUMilliseconds(Clock);
   benchmark::DoNotOptimize(Run());
@@ -33,6 +28,26 @@ TSpan Measure(const std::function<int64_t()>& Run, TCpuClock Clock) {
 }
 
 }  // namespace
+
+TPair MeasurePair(const std::function<int64_t()>& Library, const std::function<int64_t()>& Measured,
+                  TCpuClock Clock, const std::function<void()>& Setup) {
+  TPair pair{};
+  if (Setup) Setup();
+  pair.Library = Measure(Library, Clock);
+  if (Setup) Setup();
+  pair.Measured = Measure(Measured, Clock);
+  return pair;
+}
+
+void PrintPair(nlohmann::json Fields, const TPair& Pair, TCpuClock Clock, bool CompareWall) {
+  Fields["clock"] = CompareWall ? "wall" : Clock == TCpuClock::Thread ? "thread CPU" : "process CPU";
+  Fields["library_ms"] = CompareWall ? Pair.Library.Wall : Pair.Library.CPU;
+  Fields["provider_ms"] = CompareWall ? Pair.Measured.Wall : Pair.Measured.CPU;
+  Fields["library_wall_ms"] = Pair.Library.Wall;
+  Fields["provider_wall_ms"] = Pair.Measured.Wall;
+  std::printf("%s\n", Fields.dump().c_str());
+  std::fflush(stdout);
+}
 
 double Median(std::vector<double> Values) {
   std::sort(Values.begin(), Values.end());
@@ -43,10 +58,7 @@ void PairedRuns(const char* What, int Pairs, const std::function<int64_t()>& Lib
                 const std::function<int64_t()>& Measured, TCpuClock Clock, const std::function<void()>& Setup) {
   std::vector<double> wallRatios, cpuRatios, libraryCPU, measuredCPU, libraryWall, measuredWall;
   for (int i = 0; i < Pairs; ++i) {
-    if (Setup) Setup();
-    const TSpan library = Measure(Library, Clock);
-    if (Setup) Setup();
-    const TSpan measured = Measure(Measured, Clock);
+    const auto [library, measured] = MeasurePair(Library, Measured, Clock, Setup);
     wallRatios.push_back(measured.Wall / library.Wall);
     cpuRatios.push_back(measured.CPU / library.CPU);
     libraryWall.push_back(library.Wall);

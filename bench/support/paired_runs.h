@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace zib::bench {
 
@@ -15,6 +18,27 @@ namespace zib::bench {
 enum class TCpuClock { Thread, Process };
 
 double Median(std::vector<double> Values);
+
+// The time of one run: real and CPU milliseconds.
+struct TSpan {
+  double Wall, CPU;
+};
+
+// One run of Library, then one of Measured.
+struct TPair {
+  TSpan Library, Measured;
+};
+
+// Runs Library and then Measured once each (Setup, when given, before each,
+// outside the measured time).
+TPair MeasurePair(const std::function<int64_t()>& Library, const std::function<int64_t()>& Measured,
+                  TCpuClock Clock, const std::function<void()>& Setup = {});
+
+// Prints Fields and the pair as one line of JSON for the comparison script:
+// "clock" names the figure compared ("thread CPU", "process CPU" or "wall"),
+// "library_ms" and "provider_ms" are both runs on that clock, and
+// "library_wall_ms" and "provider_wall_ms" their real times.
+void PrintPair(nlohmann::json Fields, const TPair& Pair, TCpuClock Clock, bool CompareWall);
 
 // Pairs runs of Library and Measured (Setup, when given, runs before each run,
 // outside the measured time) and prints the medians and their ratios.

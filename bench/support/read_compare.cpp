@@ -9,21 +9,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "ClientConnection.h"
 #include "IBClientLibrary.h"
 #include "IBStatus.h"
+#include "TestServer.h"
 
 namespace zib::bench {
 
-const char* const TableScript = R"(
+std::string TableScript(int RowCount) {
+  return R"(
 create table r (id integer, name varchar(40), amount numeric(15,2), stamp timestamp,
                 ratio double precision, code char(10), small smallint, big bigint);
 set term ^ ;
 execute block as
   declare i integer = 0;
 begin
-  while (i < 1000000) do
+  while (i < )" + std::to_string(RowCount) + R"() do
   begin
     insert into r values (:i, 'row ' || :i, :i / 100.0, dateadd(:i second to timestamp '2020-01-01 00:00:00'),
                           :i * 0.5, 'c' || mod(:i, 1000), mod(:i, 30000), :i * 1000003);
@@ -32,10 +35,47 @@ begin
 end ^
 set term ; ^
 )";
+}
+
+const char* EngineName(TEngine Engine) { return Engine == TEngine::Server ? "server" : "embedded"; }
+
+TEngine EngineNamed(std::string_view Name) {
+  if (Name == "embedded") return TEngine::Embedded;
+  if (Name == "server") return TEngine::Server;
+  throw std::invalid_argument("unknown engine \"" + std::string(Name) + "\" (embedded or server)");
+}
+
+std::string TTarget::ConnectionString() const {
+  return Engine == TEngine::Server ? std::string(zib::test::kServerHost) + ":" + Path : Path;
+}
+
+std::string TTarget::User() const { return zib::test::kServerUser; }
+
+std::string TTarget::Password() const { return Engine == TEngine::Server ? zib::test::kServerPassword : ""; }
+
+zib::test::TestDatabase MakeTable(TEngine Engine, int RowCount) {
+  const std::string script = TableScript(RowCount);
+  return Engine == TEngine::Server ? zib::test::TestDatabase::CreateOnServer(script)
+                                   : zib::test::TestDatabase::CreateEmbedded(script);
+}
 
 TLibraryConnection::TLibraryConnection() {
-  File = std::make_unique<zib::test::TestDatabase>(zib::test::TestDatabase::CreateEmbedded(TableScript));
+  File = std::make_unique<zib::test::TestDatabase>(MakeTable(TEngine::Embedded, Rows));
   Database = zib::test::OpenClientConnection(*File);
+  Transaction = new TIBTransaction(Database.get());
+  Database->SetDefaultTransaction(Transaction);
+  Transaction->StartTransaction();
+}
+
+TLibraryConnection::TLibraryConnection(const TTarget& Target) {
+  Database = std::make_unique<TIBDatabase>();
+  Database->SetDatabaseName(Target.ConnectionString());
+  Database->SetLoginPrompt(false);
+  Database->SetSQLDialect(3);
+  std::vector<std::string> params{"user_name=" + Target.User()};
+  if (!Target.Password().empty()) params.push_back("password=" + Target.Password());
+  Database->SetParams(params);
+  Database->Open();
   Transaction = new TIBTransaction(Database.get());
   Database->SetDefaultTransaction(Transaction);
   Transaction->StartTransaction();
@@ -70,7 +110,7 @@ int64_t ReadThroughLibrary(TLibraryConnection& Connection) {
     v.sqlind = &indicators[static_cast<size_t>(i)];
   }
   Check(lib.isc_dsql_execute(StatusVector(), Connection.Transaction->HandleAddress(), &statement, 3, nullptr));
-  int64_t sum = 0;
+  uint64_t sum = 0;  // wraps: the timestamps and big values overflow a signed sum
   std::string text;
   text.reserve(64);
   while (lib.isc_dsql_fetch(StatusVector(), &statement, 3, sqlda) == 0) {
@@ -118,7 +158,7 @@ int64_t ReadThroughLibrary(TLibraryConnection& Connection) {
     }
   }
   Check(lib.isc_dsql_free_statement(StatusVector(), &statement, DSQL_drop));
-  return sum;
+  return static_cast<int64_t>(sum);
 }
 
 TRatioReporter::TRatioReporter(std::string Baseline, std::string BaselineLabel, std::string Other,

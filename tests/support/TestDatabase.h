@@ -58,6 +58,9 @@ class TestDatabase {
 
   // Drops the database and removes the folder now; the destructor does it otherwise.
   void Remove() noexcept;
+  // Leaves the database and its folder in place for whoever removes them later
+  // (Path() stays, Folder() becomes empty).
+  void Keep() noexcept { folder_.clear(); }
 
  private:
   TestDatabase(bool onServer, DatabaseOptions options);
