@@ -208,34 +208,36 @@ int64_t TIBXSQLVAR::AsCurrency() const {
   }
 }
 
+namespace {
+
+// The library's day 0 is 1858-11-17, 15018 days before the automation
+// dates' 1899-12-30; its times count ten-thousandths of a second.
+constexpr int LibraryDayOfDate0 = 15018;
+
+// What the library's decoding into a calendar record gives: whole seconds.
+double TimeFraction(ISC_TIME Time) { return static_cast<double>(Time / 10000u) / 86400.0; }
+
+}  // namespace
+
 DATE TIBXSQLVAR::AsDateTime() const {
   if (IsNull()) return 0;
-  const TIBEntryPoints& lib = ClientLibrary();
-  struct tm calendar {};
-  try {
-    switch (SQLType()) {
-      case SQL_TEXT:
-      case SQL_VARYING: {
-        DATE value;
-        if (!TextToDateTime(AsText(), value)) RaiseConversionError();
-        return std::trunc(value);  // the date only
-      }
-      case SQL_TYPE_DATE:
-        lib.isc_decode_sql_date(reinterpret_cast<const ISC_DATE*>(FData), &calendar);
-        return CalendarDateToDateTime(calendar);
-      case SQL_TYPE_TIME:
-        lib.isc_decode_sql_time(reinterpret_cast<const ISC_TIME*>(FData), &calendar);
-        return CalendarTimeToDateTime(calendar);
-      case SQL_TIMESTAMP:
-        lib.isc_decode_date(reinterpret_cast<const ISC_QUAD*>(FData), &calendar);
-        return CalendarToDateTime(calendar);
-      default:
-        break;
+  switch (SQLType()) {
+    case SQL_TEXT:
+    case SQL_VARYING: {
+      DATE value;
+      if (!TextToDateTime(AsText(), value)) RaiseConversionError();
+      return std::trunc(value);  // the date only
     }
-  } catch (const EIBError&) {
-    // A library without the decoding call among them.
+    case SQL_TYPE_DATE: return static_cast<double>(Load<ISC_DATE>(FData) - LibraryDayOfDate0);
+    case SQL_TYPE_TIME: return TimeFraction(Load<ISC_TIME>(FData));
+    case SQL_TIMESTAMP: {
+      const auto stamp = Load<ISC_TIMESTAMP>(FData);
+      const double days = static_cast<double>(stamp.timestamp_date - LibraryDayOfDate0);
+      // Before 1899-12-30 the time of day counts away from day 0.
+      return days >= 0 ? days + TimeFraction(stamp.timestamp_time) : days - TimeFraction(stamp.timestamp_time);
+    }
+    default: RaiseConversionError();
   }
-  RaiseConversionError();
 }
 
 std::string TIBXSQLVAR::AsText() const {

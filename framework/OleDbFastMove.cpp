@@ -106,6 +106,23 @@ bool MoveNumeric(const TMoveArgs& a, DBLENGTH& length, DBSTATUS& status) {
   return true;
 }
 
+// The library rebuilds a DECIMAL from its number: the reserved word and any
+// sign bit but the sign's are dropped, a negative zero becomes positive.
+bool MoveDecimal(const TMoveArgs& a, DBLENGTH& length, DBSTATUS& status) {
+  DECIMAL value;
+  std::memcpy(&value, a.Source, sizeof(value));
+  if (value.scale > 28) return false;
+  DECIMAL out{};
+  out.Hi32 = value.Hi32;
+  out.Lo64 = value.Lo64;
+  out.scale = value.scale;
+  out.sign = (value.sign & DECIMAL_NEG) && (value.Hi32 != 0 || value.Lo64 != 0) ? DECIMAL_NEG : 0;
+  std::memcpy(a.Destination, &out, sizeof(out));
+  length = sizeof(out);
+  status = DBSTATUS_S_OK;
+  return true;
+}
+
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 bool IsValidStamp(const DBTIMESTAMP& t) {
@@ -139,7 +156,7 @@ constexpr TMoverEntry Movers[] = {
     {DBTYPE_UI8, MovePlain<8>},     {DBTYPE_R8, MovePlain<8>},    {DBTYPE_CY, MovePlain<8>},
     {DBTYPE_DATE, MovePlain<8>},    {DBTYPE_GUID, MovePlain<16>}, {DBTYPE_STR, MoveStr},
     {DBTYPE_WSTR, MoveWStr},        {DBTYPE_BYTES, MoveBytes},    {DBTYPE_NUMERIC, MoveNumeric},
-    {DBTYPE_DBTIMESTAMP, MoveTimestamp},
+    {DBTYPE_DBTIMESTAMP, MoveTimestamp}, {DBTYPE_DECIMAL, MoveDecimal},
 };
 
 }  // namespace

@@ -1,13 +1,16 @@
-// A map from 32-bit handles to objects, kept in the order of the handles'
-// decimal text ("10" before "9"). It owns nothing it maps.
+// A map from 32-bit handles to objects. Look-ups, stores and removals go
+// through an open-addressing hash table; walks see the handles in the order of
+// their decimal text ("10" before "9"), an ordered copy made when a walk
+// first asks after a change. It owns nothing it maps.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <iterator>
-#include <map>
+#include <utility>
+#include <vector>
 
 // Compares the decimal texts without writing them: the shorter number is
 // scaled to the longer one's digit count; equal after scaling means it is a
@@ -22,8 +25,8 @@ struct TDecimalTextLess {
   }
   bool operator()(uint32_t a, uint32_t b) const {
     static constexpr uint64_t PowersOfTen[] = {1,         10,         100,         1000,
-                                           10000,     100000,     1000000,     10000000,
-                                           100000000, 1000000000, 10000000000ull};
+                                               10000,     100000,     1000000,     10000000,
+                                               100000000, 1000000000, 10000000000ull};
     const int da = Digits(a), db = Digits(b);
     const uint64_t sa = uint64_t(a) * PowersOfTen[db > da ? db - da : 0];
     const uint64_t sb = uint64_t(b) * PowersOfTen[da > db ? da - db : 0];
@@ -34,55 +37,113 @@ struct TDecimalTextLess {
 template <class T>
 class THandleMap {
  public:
-  using TMap = std::map<uint32_t, T*, TDecimalTextLess>;
+  using TEntry = std::pair<uint32_t, T*>;
+  using const_iterator = typename std::vector<TEntry>::const_iterator;
 
-  THandleMap() = default;
-  // The hint never points into another map.
-  THandleMap(const THandleMap& other) : FItems(other.FItems) {}
-  THandleMap& operator=(const THandleMap& other) {
-    FItems = other.FItems;
-    FHint = FItems.end();
-    return *this;
+  size_t Count() const { return FCount; }
+
+  // The object of a handle, or null. Values beyond 32 bits are never handles.
+  T* Find(uint64_t handle) const {
+    if (handle > std::numeric_limits<uint32_t>::max() || FCount == 0) return nullptr;
+    for (size_t i = Home(uint32_t(handle));; i = (i + 1) & FMask) {
+      const TSlot& slot = FSlots[i];
+      if (slot.Key == handle) return slot.Object;
+      if (slot.Key == Empty) return nullptr;
+    }
   }
 
-  size_t Count() const { return FItems.size(); }
-  // The object of a handle, or null. Values beyond 32 bits are never handles.
-  // Consumers walk their handles in order (reading and releasing a fetched
-  // batch): the entry after the last one found is tried first.
-  T* Find(uint64_t handle) const {
-    if (handle > std::numeric_limits<uint32_t>::max()) return nullptr;
-    const uint32_t key = static_cast<uint32_t>(handle);
-    if (FHint != FItems.end()) {
-      if (FHint->first == key) return FHint->second;
-      if (auto next = std::next(FHint); next != FItems.end() && next->first == key) {
-        FHint = next;
-        return next->second;
+  // Replaces the object of an existing handle, else adds the handle.
+  void Store(uint32_t handle, T* object) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    size_t i = Home(handle);
+    while (FSlots[i].Key != Empty && FSlots[i].Key != handle) i = (i + 1) & FMask;
+    if (FSlots[i].Key == Empty) {
+      ++FCount;
+      FOrderedValid = false;
+    } else if (FOrderedValid) {
+      for (TEntry& entry : FOrdered)
+        if (entry.first == handle) entry.second = object;
+    }
+    FSlots[i] = {handle, object};
+  }
+
+  void Remove(uint64_t handle) {
+    if (handle > std::numeric_limits<uint32_t>::max() || FCount == 0) return;
+    size_t i = Home(uint32_t(handle));
+    while (FSlots[i].Key != handle) {
+      if (FSlots[i].Key == Empty) return;
+      i = (i + 1) & FMask;
+    }
+    // Backward shift: every entry after the hole that may move into it does,
+    // so no probe sequence is ever broken.
+    for (size_t j = (i + 1) & FMask; FSlots[j].Key != Empty; j = (j + 1) & FMask) {
+      const size_t home = Home(uint32_t(FSlots[j].Key));
+      if (((j - home) & FMask) >= ((j - i) & FMask)) {
+        FSlots[i] = FSlots[j];
+        i = j;
       }
     }
-    auto it = FItems.find(key);
-    if (it == FItems.end()) return nullptr;
-    FHint = it;
-    return it->second;
-  }
-  // Replaces the object of an existing handle, else adds the handle.
-  void Store(uint32_t handle, T* object) { FItems[handle] = object; }
-  void Remove(uint64_t handle) {
-    if (handle > std::numeric_limits<uint32_t>::max()) return;
-    const uint32_t key = static_cast<uint32_t>(handle);
-    auto it = FHint != FItems.end() && FHint->first == key ? FHint : FItems.find(key);
-    if (it == FItems.end()) return;
-    if (it == FHint) FHint = FItems.end();
-    FItems.erase(it);
-  }
-  void Clear() {
-    FItems.clear();
-    FHint = FItems.end();
+    FSlots[i] = {Empty, nullptr};
+    --FCount;
+    FOrderedValid = false;
   }
 
-  typename TMap::const_iterator begin() const { return FItems.begin(); }
-  typename TMap::const_iterator end() const { return FItems.end(); }
+  void Clear() {
+    FSlots.clear();
+    FMask = 0;
+    FCount = 0;
+    FOrderedValid = false;
+  }
+
+  // Walks in the order of the handles' decimal text.
+  const_iterator begin() const { return Ordered().begin(); }
+  const_iterator end() const { return Ordered().end(); }
+  // The index-th handle and object in that order.
+  const TEntry& At(size_t index) const { return Ordered()[index]; }
 
  private:
-  TMap FItems;
-  mutable typename TMap::const_iterator FHint = FItems.end();
+  static constexpr uint64_t Empty = ~uint64_t(0);
+  struct TSlot {
+    uint64_t Key = Empty;
+    T* Object = nullptr;
+  };
+
+  // Fibonacci hashing: consecutive handles land far apart.
+  size_t Home(uint32_t handle) const {
+    return size_t((uint64_t(handle) * 0x9E3779B97F4A7C15ull) >> (64 - FShift)) & FMask;
+  }
+
+  void Grow() {
+    std::vector<TSlot> old = std::move(FSlots);
+    const size_t size = old.empty() ? 16 : old.size() * 2;
+    FSlots.assign(size, TSlot{});
+    FMask = size - 1;
+    FShift = std::countr_zero(size);
+    for (const TSlot& slot : old) {
+      if (slot.Key == Empty) continue;
+      size_t i = Home(uint32_t(slot.Key));
+      while (FSlots[i].Key != Empty) i = (i + 1) & FMask;
+      FSlots[i] = slot;
+    }
+  }
+
+  const std::vector<TEntry>& Ordered() const {
+    if (!FOrderedValid) {
+      FOrdered.clear();
+      FOrdered.reserve(FCount);
+      for (const TSlot& slot : FSlots)
+        if (slot.Key != Empty) FOrdered.emplace_back(uint32_t(slot.Key), slot.Object);
+      std::sort(FOrdered.begin(), FOrdered.end(),
+                [](const TEntry& a, const TEntry& b) { return TDecimalTextLess()(a.first, b.first); });
+      FOrderedValid = true;
+    }
+    return FOrdered;
+  }
+
+  std::vector<TSlot> FSlots;
+  size_t FMask = 0;
+  int FShift = 0;
+  size_t FCount = 0;
+  mutable std::vector<TEntry> FOrdered;
+  mutable bool FOrderedValid = false;
 };

@@ -49,7 +49,7 @@ TOleDbRowHandle* TOleDbRowHandles::CreateHandle(uint32_t rowData) { return new T
 
 TOleDbRowHandle* TOleDbRowHandles::HandleAt(size_t index) const {
   OleDbAssert(index < FHandles.Count(), OleDbMessageText(omRowHandleIndexOutOfBounds).data());
-  return std::next(FHandles.begin(), ptrdiff_t(index))->second;
+  return FHandles.At(index).second;
 }
 
 std::vector<TOleDbRowHandle*> TOleDbRowHandles::PendingRowList(const TOleDbPendingRows& pending,
@@ -86,7 +86,10 @@ bool TOleDbRowHandles::MayFree(TOleDbRowHandle* handle) {
 void TOleDbRowHandles::Clear() {
   Suspend();
   // Each handle leaves the map as it is destroyed.
-  while (FHandles.Count() > 0) delete FHandles.begin()->second;
+  std::vector<TOleDbRowHandle*> handles;
+  handles.reserve(FHandles.Count());
+  for (const auto& [hrow, handle] : FHandles) handles.push_back(handle);
+  for (TOleDbRowHandle* handle : handles) delete handle;
   Resume();
 }
 

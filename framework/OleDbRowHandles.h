@@ -73,8 +73,8 @@ class TOleDbRowHandles {
   size_t Count() const { return FHandles.Count(); }
   // In the order of the HROWs' decimal text.
   TOleDbRowHandle* HandleAt(size_t index) const;
-  TMap::TMap::const_iterator begin() const { return FHandles.begin(); }
-  TMap::TMap::const_iterator end() const { return FHandles.end(); }
+  TMap::const_iterator begin() const { return FHandles.begin(); }
+  TMap::const_iterator end() const { return FHandles.end(); }
 
   // Live handles whose row's pending state is in the set, in HROW order.
   std::vector<TOleDbRowHandle*> PendingRowList(const TOleDbPendingRows& pending, TOleDbPendingStates states) const;

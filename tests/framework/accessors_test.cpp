@@ -647,6 +647,16 @@ DB_NUMERIC Numeric(BYTE precision, BYTE scale, BYTE sign, uint64_t magnitude, ui
   return n;
 }
 
+DECIMAL Decimal(BYTE scale, BYTE sign, ULONG high, ULONGLONG low, USHORT reserved = 0) {
+  DECIMAL d{};
+  d.wReserved = reserved;
+  d.scale = scale;
+  d.sign = sign;
+  d.Hi32 = high;
+  d.Lo64 = low;
+  return d;
+}
+
 TEST(FastMoveTest, GivesExactlyWhatTheConversionLibraryGives) {
   IDataConvert* converter = OleDbDataConvert();
   ASSERT_NE(converter, nullptr);
@@ -688,6 +698,10 @@ TEST(FastMoveTest, GivesExactlyWhatTheConversionLibraryGives) {
       {"NUMERIC 39 digits", DBTYPE_NUMERIC, Bytes(Numeric(38, 0, 1, ~0ull, ~0ull)), 19, 0, 0},
       {"NUMERIC 38 nines", DBTYPE_NUMERIC, Bytes(Numeric(38, 0, 1, 0x098A223FFFFFFFFFull, 0x4B3B4CA85A86C47Aull)), 19,
        38, 0},
+      {"DECIMAL", DBTYPE_DECIMAL, Bytes(Decimal(4, DECIMAL_NEG, 7, 123456789012345ull)), 16},
+      {"DECIMAL reserved word and other sign bits", DBTYPE_DECIMAL, Bytes(Decimal(2, 0x81, 0, 5, 0xBEEF)), 16},
+      {"DECIMAL negative zero", DBTYPE_DECIMAL, Bytes(Decimal(3, DECIMAL_NEG, 0, 0)), 16},
+      {"DECIMAL scale 29", DBTYPE_DECIMAL, Bytes(Decimal(29, 0, 0, 1)), 16},
       {"DBTIMESTAMP", DBTYPE_DBTIMESTAMP, Bytes(DBTIMESTAMP{2024, 2, 29, 23, 59, 59, 999999999}), 16},
       {"DBTIMESTAMP 29 February 1900", DBTYPE_DBTIMESTAMP, Bytes(DBTIMESTAMP{1900, 2, 29, 0, 0, 0, 0}), 16},
       {"DBTIMESTAMP month 13", DBTYPE_DBTIMESTAMP, Bytes(DBTIMESTAMP{2024, 13, 1, 0, 0, 0, 0}), 16},

@@ -1,7 +1,9 @@
 // The handle map: order, replacement, look-up and removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "OleDbHandleMap.h"
@@ -30,8 +32,8 @@ TEST(HandleMapTest, KeepsHandlesInTheOrderOfTheirDecimalText) {
   EXPECT_EQ(map.Count(), 0u);
 }
 
-// Look-ups try the entry after the last one found first; any mix of look-ups,
-// stores, removals and copies answers as a plain map would.
+// Any mix of look-ups, stores, removals (which shift colliding entries back)
+// and copies answers as a plain map would, and walks in decimal-text order.
 TEST(HandleMapTest, LookUpsAfterAnyChangesAnswerAsAPlainMap) {
   int objects[64];
   THandleMap<int> map;
@@ -62,6 +64,10 @@ TEST(HandleMapTest, LookUpsAfterAnyChangesAnswerAsAPlainMap) {
       case 4: {
         THandleMap<int> copy = map;
         map = copy;
+        std::vector<std::pair<uint32_t, int*>> walked(map.begin(), map.end());
+        std::vector<std::pair<uint32_t, int*>> sorted(expected.begin(), expected.end());
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return TDecimalTextLess()(a.first, b.first); });
+        ASSERT_EQ(walked, sorted) << "step " << step;
         break;
       }
       default: {
