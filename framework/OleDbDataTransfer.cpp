@@ -115,12 +115,12 @@ bool TOleDbRowsetData::GetColumnToBinding(TOleDbTransferKind kind, uint32_t rowD
                                           const DBBINDING& binding, const TOleDbColumn& column) {
   TOleDbColumnBuffer value;
   GetColumnBuffer(kind, rowData, value, column);
-  // The hot path: a value of its own type moved without the library.
-  if (!value.IsNull && binding.wType == column.Type && (binding.dwPart & DBPART_VALUE) &&
-      binding.dwMemOwner != DBMEMOWNER_PROVIDEROWNED && !column.IsLong()) {
+  // The hot path: a value of its own type, or as text, moved without the library.
+  if (!value.IsNull && (binding.wType == column.Type || binding.wType == DBTYPE_WSTR) &&
+      (binding.dwPart & DBPART_VALUE) && binding.dwMemOwner != DBMEMOWNER_PROVIDEROWNED && !column.IsLong()) {
     DBLENGTH length;
     DBSTATUS status;
-    const TSameTypeMover mover = SameTypeMover(column.Type);
+    const TSameTypeMover mover = binding.wType == column.Type ? SameTypeMover(column.Type) : WideTextMover(column.Type);
     if (mover && mover({value.Data, StoredLength(column, value), static_cast<BYTE*>(buffer) + binding.obValue,
                         binding.cbMaxLen, binding.bPrecision, binding.bScale},
                        length, status)) {

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+
+#include "zibconvert.h"
 
 namespace {
 
@@ -159,13 +162,68 @@ constexpr TMoverEntry Movers[] = {
     {DBTYPE_DBTIMESTAMP, MoveTimestamp}, {DBTYPE_DECIMAL, MoveDecimal},
 };
 
+// ---- Into DBTYPE_WSTR ----------------------------------------------------------------
+// Only values whose whole text and terminator fit: cut text is left to the
+// library, whose cutting rules differ by type.
+
+// ASCII text widens unit by unit; any other byte leaves the value to the library.
+bool StrToWide(const TMoveArgs& a, DBLENGTH& length, DBSTATUS& status) {
+  const auto* text = static_cast<const unsigned char*>(a.Source);
+  const size_t count = a.SourceLength;
+  if ((count + 1) * sizeof(char16_t) > a.MaxLength) return false;
+  char16_t wide[256];
+  if (count > std::size(wide)) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (text[i] >= 0x80) return false;
+    wide[i] = text[i];
+  }
+  wide[count] = 0;
+  std::memcpy(a.Destination, wide, (count + 1) * sizeof(char16_t));
+  length = count * sizeof(char16_t);
+  status = DBSTATUS_S_OK;
+  return true;
+}
+
+// Numbers, dates and the like: the library's own text, widened.
+template <DBTYPE Type>
+bool FormattedToWide(const TMoveArgs& a, DBLENGTH& length, DBSTATUS& status) {
+  char text[zib::FixedValueTextRoom];
+  size_t count = 0;
+  if (!zib::FormatFixedValueText(Type, a.Source, text, sizeof(text), count)) return false;
+  if ((count + 1) * sizeof(char16_t) > a.MaxLength) return false;
+  char16_t wide[zib::FixedValueTextRoom + 1];
+  for (size_t i = 0; i < count; ++i) wide[i] = char16_t(static_cast<unsigned char>(text[i]));
+  wide[count] = 0;
+  std::memcpy(a.Destination, wide, (count + 1) * sizeof(char16_t));
+  length = count * sizeof(char16_t);
+  status = DBSTATUS_S_OK;
+  return true;
+}
+
+constexpr TMoverEntry WideMovers[] = {
+    {DBTYPE_I1, FormattedToWide<DBTYPE_I1>},       {DBTYPE_UI1, FormattedToWide<DBTYPE_UI1>},
+    {DBTYPE_I2, FormattedToWide<DBTYPE_I2>},       {DBTYPE_UI2, FormattedToWide<DBTYPE_UI2>},
+    {DBTYPE_I4, FormattedToWide<DBTYPE_I4>},       {DBTYPE_UI4, FormattedToWide<DBTYPE_UI4>},
+    {DBTYPE_I8, FormattedToWide<DBTYPE_I8>},       {DBTYPE_UI8, FormattedToWide<DBTYPE_UI8>},
+    {DBTYPE_R4, FormattedToWide<DBTYPE_R4>},       {DBTYPE_R8, FormattedToWide<DBTYPE_R8>},
+    {DBTYPE_CY, FormattedToWide<DBTYPE_CY>},       {DBTYPE_DECIMAL, FormattedToWide<DBTYPE_DECIMAL>},
+    {DBTYPE_NUMERIC, FormattedToWide<DBTYPE_NUMERIC>}, {DBTYPE_BOOL, FormattedToWide<DBTYPE_BOOL>},
+    {DBTYPE_DATE, FormattedToWide<DBTYPE_DATE>},   {DBTYPE_DBDATE, FormattedToWide<DBTYPE_DBDATE>},
+    {DBTYPE_DBTIME, FormattedToWide<DBTYPE_DBTIME>}, {DBTYPE_DBTIMESTAMP, FormattedToWide<DBTYPE_DBTIMESTAMP>},
+    {DBTYPE_STR, StrToWide},
+};
+
+constexpr std::array<TSameTypeMover, 256> MoverIndex(const TMoverEntry* entries, size_t count) {
+  std::array<TSameTypeMover, 256> movers{};
+  for (size_t i = 0; i < count; ++i) movers[entries[i].Type] = entries[i].Move;
+  return movers;
+}
+
 }  // namespace
 
-constinit const std::array<TSameTypeMover, 256> SameTypeMovers = [] {
-  std::array<TSameTypeMover, 256> movers{};
-  for (const TMoverEntry& entry : Movers) movers[entry.Type] = entry.Move;
-  return movers;
-}();
+constinit const std::array<TSameTypeMover, 256> WideTextMovers = MoverIndex(WideMovers, std::size(WideMovers));
+
+constinit const std::array<TSameTypeMover, 256> SameTypeMovers = MoverIndex(Movers, std::size(Movers));
 
 bool MoveSameType(DBTYPE type, const void* source, DBLENGTH sourceLength, void* destination,
                   DBLENGTH destinationMaxLength, BYTE precision, BYTE scale, DBLENGTH& length, DBSTATUS& status) {

@@ -1,6 +1,6 @@
-// Moving a value between a row and a consumer buffer of the same type without
-// the conversion library, where the value, length and status are exactly the
-// library's. The hot path of every cell a consumer reads.
+// Moving a value between a row and a consumer buffer of the same type, or into
+// text, without the conversion library, where the value, length and status are
+// exactly the library's. The hot path of every cell a consumer reads.
 #pragma once
 
 #include <array>
@@ -24,6 +24,12 @@ using TSameTypeMover = bool (*)(const TMoveArgs& args, DBLENGTH& length, DBSTATU
 extern const std::array<TSameTypeMover, 256> SameTypeMovers;
 
 inline TSameTypeMover SameTypeMover(DBTYPE type) { return type < SameTypeMovers.size() ? SameTypeMovers[type] : nullptr; }
+
+// The mover of each DBTYPE below 256 into DBTYPE_WSTR, with exactly the
+// library's text; null where the library must convert.
+extern const std::array<TSameTypeMover, 256> WideTextMovers;
+
+inline TSameTypeMover WideTextMover(DBTYPE type) { return type < WideTextMovers.size() ? WideTextMovers[type] : nullptr; }
 
 // Moves the value and returns true, or returns false (nothing written) when
 // the type or the value is one the caller must convert.

@@ -3,6 +3,7 @@
 // consumer buffers through a test rowset data.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -733,6 +734,72 @@ TEST(FastMoveTest, GivesExactlyWhatTheConversionLibraryGives) {
     EXPECT_EQ(std::memcmp(fast, slow, sizeof(fast)), 0);
   }
   EXPECT_GE(moved, 30);
+}
+
+TEST(FastMoveTest, TextIsWhatTheConversionLibraryWrites) {
+  IDataConvert* converter = OleDbDataConvert();
+  ASSERT_NE(converter, nullptr);
+  struct Case {
+    const char* Name;
+    DBTYPE Type;
+    std::vector<BYTE> Source;
+    DBLENGTH MaxLength;
+    bool Moved;  // else left to the library
+  } cases[] = {
+      {"I1", DBTYPE_I1, Bytes<int8_t>(-128), 64, true},
+      {"UI1", DBTYPE_UI1, Bytes<uint8_t>(255), 64, true},
+      {"I2", DBTYPE_I2, Bytes<int16_t>(-32768), 64, true},
+      {"UI2", DBTYPE_UI2, Bytes<uint16_t>(65535), 64, true},
+      {"I4", DBTYPE_I4, Bytes<int32_t>(-2147483647 - 1), 64, true},
+      {"I4 zero", DBTYPE_I4, Bytes<int32_t>(0), 64, true},
+      {"UI4", DBTYPE_UI4, Bytes<uint32_t>(4294967295u), 64, true},
+      {"I8", DBTYPE_I8, Bytes<int64_t>(INT64_MIN), 64, true},
+      {"UI8", DBTYPE_UI8, Bytes<uint64_t>(UINT64_MAX), 64, true},
+      {"R8", DBTYPE_R8, Bytes<double>(-1234.5678901234567), 64, true},
+      {"R8 large", DBTYPE_R8, Bytes<double>(1e300), 64, true},
+      {"R8 NaN", DBTYPE_R8, Bytes<double>(std::nan("")), 64, true},
+      {"R4", DBTYPE_R4, Bytes<float>(0.1f), 64, true},
+      {"CY", DBTYPE_CY, Bytes<int64_t>(-15000), 64, true},
+      {"DECIMAL", DBTYPE_DECIMAL, Bytes(Decimal(4, DECIMAL_NEG, 7, 123456789012345ull)), 64, true},
+      {"DECIMAL scale 29", DBTYPE_DECIMAL, Bytes(Decimal(29, 0, 0, 1)), 64, false},
+      {"NUMERIC", DBTYPE_NUMERIC, Bytes(Numeric(18, 2, 1, 12345)), 64, true},
+      {"BOOL", DBTYPE_BOOL, Bytes<VARIANT_BOOL>(VARIANT_TRUE), 64, true},
+      {"DATE", DBTYPE_DATE, Bytes<double>(43831.25), 64, true},
+      {"DATE midnight", DBTYPE_DATE, Bytes<double>(43831.0), 64, true},
+      {"DATE day zero", DBTYPE_DATE, Bytes<double>(0.5), 64, true},
+      {"DATE before day zero", DBTYPE_DATE, Bytes<double>(-1.75), 64, true},
+      {"DATE out of range", DBTYPE_DATE, Bytes<double>(1e10), 64, false},
+      {"DBDATE", DBTYPE_DBDATE, Bytes(DBDATE{2024, 2, 29}), 64, true},
+      {"DBTIME", DBTYPE_DBTIME, Bytes(DBTIME{23, 59, 59}), 64, true},
+      {"DBTIMESTAMP", DBTYPE_DBTIMESTAMP, Bytes(DBTIMESTAMP{2024, 2, 29, 1, 2, 3, 500}), 64, true},
+      {"DBTIMESTAMP month 13", DBTYPE_DBTIMESTAMP, Bytes(DBTIMESTAMP{2024, 13, 1, 0, 0, 0, 0}), 64, false},
+      {"I4 exactly fits", DBTYPE_I4, Bytes<int32_t>(-12), 8, true},
+      {"I4 one unit short", DBTYPE_I4, Bytes<int32_t>(-12), 7, false},
+      {"STR", DBTYPE_STR, Text("hello"), 64, true},
+      {"STR empty", DBTYPE_STR, Text(""), 2, true},
+      {"STR exactly fits", DBTYPE_STR, Text("hello"), 12, true},
+      {"STR cut", DBTYPE_STR, Text("hello"), 10, false},
+      {"STR not ASCII", DBTYPE_STR, Text("a\xC3\xA7"), 64, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TSameTypeMover mover = WideTextMover(c.Type);
+    ASSERT_NE(mover, nullptr);
+    BYTE fast[80], slow[80];
+    std::memset(fast, 0xAB, sizeof(fast));
+    std::memset(slow, 0xAB, sizeof(slow));
+    DBLENGTH fastLength = 99, slowLength = 99;
+    DBSTATUS fastStatus = 99, slowStatus = 99;
+    const void* source = c.Source.empty() ? "" : static_cast<const void*>(c.Source.data());
+    const bool moved = mover({source, c.Source.size(), fast, c.MaxLength, 0, 0}, fastLength, fastStatus);
+    EXPECT_EQ(moved, c.Moved);
+    if (!moved) continue;
+    converter->DataConvert(c.Type, DBTYPE_WSTR, c.Source.size(), &slowLength, const_cast<void*>(source), slow,
+                           c.MaxLength, DBSTATUS_S_OK, &slowStatus, 0, 0, 0);
+    EXPECT_EQ(fastStatus, slowStatus);
+    EXPECT_EQ(fastLength, slowLength);
+    EXPECT_EQ(std::memcmp(fast, slow, sizeof(fast)), 0);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 // consumer that grows its buffer on truncation would retry for ever.
 #include "convert/text.h"
 
+#include "zibconvert.h"
+#include "zibtypesizes.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -14,6 +17,7 @@
 #include "automation/number_text.h"
 #include "convert/bytes_guid.h"
 #include "convert/datetime.h"
+#include "convert/read_value.h"
 #include "objbase.h"
 
 namespace zib::convert {
@@ -294,3 +298,28 @@ Outcome WriteText(const Value& value, const Destination& destination) {
 }
 
 }  // namespace zib::convert
+
+namespace zib {
+
+static_assert(FixedValueTextRoom >= convert::kValueTextRoom);
+
+bool FormatFixedValueText(DBTYPE type, const void* value, char* buffer, size_t capacity, size_t& length) {
+  const int32_t size = DBTypeFixedSize(type);
+  if (size <= 0 || !value || capacity < convert::kValueTextRoom) return false;
+  convert::Value source;
+  if (convert::ReadSource(type, value, DBLENGTH(size), 0, source) != DBSTATUS_S_OK) return false;
+  switch (source.Kind) {
+    case convert::ValueKind::Signed:
+    case convert::ValueKind::Unsigned:
+    case convert::ValueKind::Real:
+    case convert::ValueKind::Exact:
+    case convert::ValueKind::Bool:
+    case convert::ValueKind::Date:
+    case convert::ValueKind::Stamp:
+      return convert::FormatValue(source, buffer, length) == DBSTATUS_S_OK;
+    default:
+      return false;
+  }
+}
+
+}  // namespace zib
