@@ -8,7 +8,7 @@
 //   command_read_bench --make --engine server --rows 100000
 //       makes the table's database and leaves it: prints {"database": path, ...}
 //   command_read_bench --engine E --rows N --database PATH [--binding own|wstr]
-//       one library read and one provider read (after a warm-up read)
+//       one library read and one provider read (after a warm-up read of each)
 //   command_read_bench --engine E --rows N --database PATH --memory
 //       the peak resident memory of a fully read rowset beside rows x row size
 //
@@ -245,8 +245,11 @@ int Run(const TOptions& Options) {
       ReportMemory(Options, session);
     } else {
       TLibraryConnection library(target);
-      // The first read brings the table's pages into the engine's cache.
+      // The first reads bring the table's pages into the engine's cache and
+      // both paths' code and first allocations into this process, so that
+      // neither measured read pays for starting up.
       ReadThroughLibrary(library);
+      ReadThroughProvider(session, Options.AllWstr, Options.Rows);
       const bool server = Options.Engine == TEngine::Server;
       const TPair pair = MeasurePair([&] { return ReadThroughLibrary(library); },
                                      [&] { return ReadThroughProvider(session, Options.AllWstr, Options.Rows); },
