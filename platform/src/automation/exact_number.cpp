@@ -174,7 +174,9 @@ HRESULT ExactToDecimal(const ExactNumber& value, DECIMAL& out) {
     magnitude = DivideRounded(n.magnitude, drop);
     scale = n.scale - drop;
   }
-  DECIMAL_SETZERO(out);
+  // The reserved word too: a DECIMAL written into a consumer's buffer carries
+  // no bytes of ours left unset.
+  out = DECIMAL{};
   out.Hi32 = static_cast<ULONG>(magnitude >> 64);
   out.Lo64 = static_cast<ULONGLONG>(magnitude);
   out.scale = static_cast<BYTE>(scale);
