@@ -1,8 +1,10 @@
 #include "ZIBCommandStatement.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "IBDatabase.h"
+#include "IBErrors.h"
 #include "IBSQL.h"
 #include "IBSQLTypes.h"
 #include "IBTransaction.h"
@@ -83,7 +85,7 @@ TZIBStatementResult TZIBCommandStatement::Run(const std::string& text, const std
   if (static_cast<size_t>(params.Count()) != inputNames.size())
     throw Exception(ZIBMessage(zmParameterCountMismatch, {params.Count(), static_cast<int>(inputNames.size())}));
   SetInputs(params, inputNames, inputValue);
-  FSQL->ExecQuery();
+  ExecQuery(*FSQL, inputNames);
   TZIBStatementResult result;
   result.ProcedureOutputs = HandOutProcedureOutputs(*FSQL, outputValue);
   const int rows = countRows ? FSQL->RowsAffected() : 0;
@@ -106,6 +108,31 @@ void TZIBCommandStatement::SetInputs(TIBXSQLDA& params, const std::vector<std::s
     } catch (const std::exception& e) {
       throw Exception(ZIBMessage(zmParameterValue, {ParameterLabel(inputNames, i), e.what()}));
     }
+  }
+}
+
+void TZIBCommandStatement::ExecQuery(TIBSQL& sql, const std::vector<std::string>& inputNames) {
+  try {
+    sql.ExecQuery();
+  } catch (const EIBInterBaseError& e) {
+    // The server quotes the text it could not convert; the one input that
+    // held that text is named.
+    const std::string message = e.what();
+    if (message.find("conversion error") == std::string::npos) throw;
+    TIBXSQLDA& params = sql.Params();
+    const size_t count = std::min(static_cast<size_t>(params.Count()), inputNames.size());
+    size_t found = count, matches = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const TIBXSQLVAR& input = params.Vars(static_cast<int>(i));
+      if (input.IsNull() || (input.SQLType() != SQL_TEXT && input.SQLType() != SQL_VARYING)) continue;
+      if (message.find('"' + input.AsText() + '"') != std::string::npos) {
+        found = i;
+        ++matches;
+      }
+    }
+    if (matches != 1) throw;
+    throw EIBInterBaseError(e.SQLCode, e.ServerErrorCode,
+                            ZIBMessage(zmParameterValue, {ParameterLabel(inputNames, found), message}));
   }
 }
 

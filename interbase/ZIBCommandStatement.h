@@ -48,6 +48,9 @@ class TZIBCommandStatement {
   // as many markers as there are inputs; a value that does not convert names
   // its parameter.
   static void SetInputs(TIBXSQLDA& params, const std::vector<std::string>& inputNames, const TInputValue& inputValue);
+  // Executes the prepared statement; when the server cannot convert a value
+  // given as text, its message is given the name of the input that held it.
+  static void ExecQuery(TIBSQL& sql, const std::vector<std::string>& inputNames);
   // Hands each output of an executed EXECUTE PROCEDURE to outputValue; false
   // when the statement is another or has no outputs.
   static bool HandOutProcedureOutputs(TIBSQL& sql, const TOutputValue& outputValue);

@@ -122,7 +122,7 @@ void TZIBData::Open(TOleDbExecParams& execParams) {
     if (!markers) FSQL->Params().SetCount(0);
     if (static_cast<size_t>(FSQL->Params().Count()) != inputs.size()) OleDbError(BadParamCount, BadParamCountText);
     TZIBCommandStatement::SetInputs(FSQL->Params(), inputs, parameters.InputValue());
-    FSQL->ExecQuery();
+    TZIBCommandStatement::ExecQuery(*FSQL, inputs);
     BuildColumns();
     if (limit == 0) limit = -1;
     switch (FSQL->StatementType()) {

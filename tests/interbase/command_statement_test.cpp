@@ -138,9 +138,13 @@ TEST_F(CommandStatementTest, RefusesBadInputAndLeavesNoTransactionOpen) {
       {"insert into t (id, stamp) values (?, ?)", {"", ""}, {TOleVariant::FromI4(7), TOleVariant::FromUtf8("no date")},
        "Parameter 2: "},
       // Texts for numbers are converted by the server, whose message quotes
-      // the value.
+      // the value: the input that held it is named.
       {"insert into t (id) values (?)", {"id"}, {TOleVariant::FromUtf8("sete")},
-       "conversion error from string \"sete\""},
+       "Parameter id: Dynamic SQL Error"},
+      {"insert into t (id, name) values (?, ?)", {"", ""}, {TOleVariant::FromUtf8("oito"), TOleVariant::FromUtf8("oito")},
+       "conversion error from string \"oito\""},
+      {"insert into t (id, name) values (?, ?)", {"", ""}, {TOleVariant::FromUtf8("nove"), TOleVariant::FromUtf8("x")},
+       "Parameter 1: "},
       {"insert into t (id, name) values (?, ?)", {"", ""},
        {TOleVariant::FromI4(7), TOleVariant::FromUtf8("a name far too long for it")}, "string right truncation"},
       {"insert into missing values (1)", {}, {}, "Dynamic SQL Error"},
