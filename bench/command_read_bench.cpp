@@ -94,29 +94,19 @@ TOptions ParseOptions(int argc, char** argv) {
 // Each column (not the bookmark) bound to the type the provider describes for
 // it, or all to DBTYPE_WSTR, one cell a column.
 std::vector<DBBINDING> ColumnBindings(IUnknown* Rowset, bool AllWstr) {
-  IColumnsInfo* info = nullptr;
-  CheckHR(Rowset->QueryInterface(IID_IColumnsInfo, reinterpret_cast<void**>(&info)), "IColumnsInfo");
-  DBORDINAL count = 0;
-  DBCOLUMNINFO* columns = nullptr;
-  OLECHAR* names = nullptr;
-  CheckHR(info->GetColumnInfo(&count, &columns, &names), "GetColumnInfo");
   std::vector<TColumnSpec> specs;
-  for (DBORDINAL i = 0; i < count; ++i) {
-    const DBCOLUMNINFO& c = columns[i];
+  for (const DBCOLUMNINFO& c : ColumnInfo(Rowset)) {
     if (c.iOrdinal == 0) continue;  // the bookmark
     ULONG size = static_cast<ULONG>(c.ulColumnSize);
     if (c.wType == DBTYPE_STR) size += 1;
     if (c.wType == DBTYPE_WSTR) size = (size + 1) * 2;
     if (size > ValueRoom) {
-      std::fprintf(stderr, "column %lu needs %lu bytes\n", static_cast<unsigned long>(i + 1),
+      std::fprintf(stderr, "column %lu needs %lu bytes\n", static_cast<unsigned long>(c.iOrdinal),
                    static_cast<unsigned long>(size));
       std::abort();
     }
     specs.push_back({"", c.wType, size, c.bPrecision, c.bScale});
   }
-  CoTaskMemFree(columns);
-  CoTaskMemFree(names);
-  info->Release();
   return CellBindings(specs, ValueRoom, AllWstr);
 }
 

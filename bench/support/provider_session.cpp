@@ -80,18 +80,24 @@ ICommandText* TProviderSession::NewCommand(const char16_t* Text) {
   return command;
 }
 
-DBLENGTH RowSize(IUnknown* Rowset) {
+std::vector<DBCOLUMNINFO> ColumnInfo(IUnknown* Rowset) {
   IColumnsInfo* info = nullptr;
   CheckHR(Rowset->QueryInterface(IID_IColumnsInfo, reinterpret_cast<void**>(&info)), "IColumnsInfo");
   DBORDINAL count = 0;
   DBCOLUMNINFO* columns = nullptr;
   OLECHAR* names = nullptr;
   CheckHR(info->GetColumnInfo(&count, &columns, &names), "GetColumnInfo");
-  DBLENGTH size = 8;
-  for (DBORDINAL i = 0; i < count; ++i) size += columns[i].ulColumnSize;
+  std::vector<DBCOLUMNINFO> result(columns, columns + count);
+  for (DBCOLUMNINFO& column : result) column.pwszName = nullptr;  // they lived in the freed names buffer
   CoTaskMemFree(columns);
   CoTaskMemFree(names);
   info->Release();
+  return result;
+}
+
+DBLENGTH RowSize(IUnknown* Rowset) {
+  DBLENGTH size = 8;
+  for (const DBCOLUMNINFO& column : ColumnInfo(Rowset)) size += column.ulColumnSize;
   return size;
 }
 

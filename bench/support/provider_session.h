@@ -4,6 +4,8 @@
 // one session of it.
 #pragma once
 
+#include <vector>
+
 #include "oledb.h"
 #include "read_compare.h"
 
@@ -36,5 +38,7 @@ class TProviderSession {
 // The bytes of one of Rowset's rows as the provider describes its columns:
 // the columns' sizes plus the 8-byte row trailer.
 DBLENGTH RowSize(IUnknown* Rowset);
+// The rowset's columns as IColumnsInfo describes them (names left out).
+std::vector<DBCOLUMNINFO> ColumnInfo(IUnknown* Rowset);
 
 }  // namespace zib::bench
