@@ -301,11 +301,14 @@ void TIBXSQLVAR::StoreExact(int64_t Value, short Scale, short Type) {
   const short scale = FDescribedScale;
   int64_t scaled = Value;
   bool exact = scale <= 0 && (FDescribedType == SQL_SHORT || FDescribedType == SQL_LONG || FDescribedType == SQL_INT64);
-  if (exact && scale < Scale)
+  if (exact && scale < Scale) {
+    // More decimals than the value has: multiplied, when it does not overflow.
     exact = Scale - scale <= MaxPower && !__builtin_mul_overflow(Value, PowersOfTen[Scale - scale], &scaled);
-  else if (exact && scale > Scale)
-    exact = scale - Scale <= MaxPower && Value % PowersOfTen[scale - Scale] == 0 &&
-            ((scaled = Value / PowersOfTen[scale - Scale]), true);
+  } else if (exact && scale > Scale) {
+    // Fewer decimals: only when the ones dropped are zeros.
+    exact = scale - Scale <= MaxPower && Value % PowersOfTen[scale - Scale] == 0;
+    if (exact) scaled = Value / PowersOfTen[scale - Scale];
+  }
   if (exact && FDescribedType == SQL_SHORT && scaled >= INT16_MIN && scaled <= INT16_MAX) {
     const auto v = static_cast<int16_t>(scaled);
     return StoreValue(SQL_SHORT, scale, sizeof v, &v, sizeof v);
