@@ -54,7 +54,7 @@ class THandleMap {
 
   // Replaces the object of an existing handle, else adds the handle.
   void Store(uint32_t handle, T* object) {
-    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    if ((FCount + 1) * 2 > FSlots.size()) Rehash(FSlots.empty() ? MinSize : FSlots.size() * 2);
     size_t i = Home(handle);
     while (FSlots[i].Key != Empty && FSlots[i].Key != handle) i = (i + 1) & FMask;
     if (FSlots[i].Key == Empty) {
@@ -86,6 +86,8 @@ class THandleMap {
     FSlots[i] = {Empty, nullptr};
     --FCount;
     FOrderedValid = false;
+    // A table that held many handles gives its room back as they go.
+    if (FSlots.size() > MinSize && FCount * 8 < FSlots.size()) Rehash(FSlots.size() / 4);
   }
 
   void Clear() {
@@ -113,9 +115,11 @@ class THandleMap {
     return size_t((uint64_t(handle) * 0x9E3779B97F4A7C15ull) >> (64 - FShift)) & FMask;
   }
 
-  void Grow() {
+  static constexpr size_t MinSize = 16;
+
+  // Moves every entry into a table of size slots (a power of two).
+  void Rehash(size_t size) {
     std::vector<TSlot> old = std::move(FSlots);
-    const size_t size = old.empty() ? 16 : old.size() * 2;
     FSlots.assign(size, TSlot{});
     FMask = size - 1;
     FShift = std::countr_zero(size);

@@ -81,4 +81,19 @@ TEST(HandleMapTest, LookUpsAfterAnyChangesAnswerAsAPlainMap) {
   EXPECT_EQ(map.Find(1), nullptr);
 }
 
+// After most of many handles are gone the table shrinks; what is left is
+// still found, and what is gone is not.
+TEST(HandleMapTest, ShrinksAsHandlesGoAndFindsTheRest) {
+  static int object;
+  THandleMap<int> map;
+  for (uint32_t h = 1; h <= 5000; ++h) map.Store(h, &object);
+  for (uint32_t h = 1; h <= 5000; ++h)
+    if (h % 1000 != 0) map.Remove(h);
+  EXPECT_EQ(map.Count(), 5u);
+  for (uint32_t h = 1; h <= 5000; ++h) ASSERT_EQ(map.Find(h), h % 1000 == 0 ? &object : nullptr) << h;
+  std::vector<uint32_t> order;
+  for (const auto& [handle, value] : map) order.push_back(handle);
+  EXPECT_EQ(order, (std::vector<uint32_t>{1000, 2000, 3000, 4000, 5000}));
+}
+
 }  // namespace
