@@ -14,6 +14,7 @@ using zib::CivilFromDays;
 using zib::DaysFromCivil;
 
 constexpr int64_t DaysTo1970 = 25569;  // 1899-12-30 to 1970-01-01
+constexpr int64_t LibraryDaysTo1970 = 40587;  // 1858-11-17 to 1970-01-01
 
 struct TDateParts {
   int Year, Month, Day, Hour, Minute, Second;
@@ -87,6 +88,16 @@ bool ConvertText(const std::string& Text, VARTYPE To, VARIANT& Result) {
 double EncodeDateDays(int Year, int Month, int Day) {
   return static_cast<double>(DaysFromCivil(Year, Month, Day) + DaysTo1970);
 }
+
+ISC_DATE EncodeLibraryDate(int Year, int Month, int Day) {
+  return static_cast<ISC_DATE>(DaysFromCivil(Year, Month, Day) + LibraryDaysTo1970);
+}
+
+ISC_TIME EncodeLibraryTime(int Hour, int Minute, int Second, uint32_t TenThousandths) {
+  return static_cast<ISC_TIME>(((Hour * 60 + Minute) * 60 + Second) * 10000u + TenThousandths);
+}
+
+double LibraryDateToDays(ISC_DATE Date) { return static_cast<double>(int64_t(Date) - (LibraryDaysTo1970 - DaysTo1970)); }
 
 double EncodeTimeFraction(int Hour, int Minute, int Second) { return (Hour * 3600.0 + Minute * 60.0 + Second) / 86400.0; }
 

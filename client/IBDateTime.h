@@ -3,6 +3,9 @@
 // regional text forms of dates, times, currency and floating-point numbers.
 #pragma once
 
+#include <ibase.h>
+
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -12,6 +15,13 @@
 double EncodeDateDays(int Year, int Month, int Day);
 // The fraction of a day of a time of day.
 double EncodeTimeFraction(int Hour, int Minute, int Second);
+
+// The library's own date (days since 1858-11-17) of a calendar date, its
+// time (ten-thousandths of a second) of a time of day, and the automation
+// date's day count of its date.
+ISC_DATE EncodeLibraryDate(int Year, int Month, int Day);
+ISC_TIME EncodeLibraryTime(int Hour, int Minute, int Second, uint32_t TenThousandths);
+double LibraryDateToDays(ISC_DATE Date);
 
 // The library's calendar record (month 0-11, years since 1900) of a date-time;
 // milliseconds dropped, the other fields zero.

@@ -210,11 +210,7 @@ int64_t TIBXSQLVAR::AsCurrency() const {
 
 namespace {
 
-// The library's day 0 is 1858-11-17, 15018 days before the automation
-// dates' 1899-12-30; its times count ten-thousandths of a second.
-constexpr int LibraryDayOfDate0 = 15018;
-
-// What the library's decoding into a calendar record gives: whole seconds.
+// The library's times count ten-thousandths of a second. What the library's decoding into a calendar record gives: whole seconds.
 double TimeFraction(ISC_TIME Time) { return static_cast<double>(Time / 10000u) / 86400.0; }
 
 }  // namespace
@@ -228,11 +224,11 @@ DATE TIBXSQLVAR::AsDateTime() const {
       if (!TextToDateTime(AsText(), value)) RaiseConversionError();
       return std::trunc(value);  // the date only
     }
-    case SQL_TYPE_DATE: return static_cast<double>(Load<ISC_DATE>(FData) - LibraryDayOfDate0);
+    case SQL_TYPE_DATE: return LibraryDateToDays(Load<ISC_DATE>(FData));
     case SQL_TYPE_TIME: return TimeFraction(Load<ISC_TIME>(FData));
     case SQL_TIMESTAMP: {
       const auto stamp = Load<ISC_TIMESTAMP>(FData);
-      const double days = static_cast<double>(stamp.timestamp_date - LibraryDayOfDate0);
+      const double days = LibraryDateToDays(stamp.timestamp_date);
       // Before 1899-12-30 the time of day counts away from day 0.
       return days >= 0 ? days + TimeFraction(stamp.timestamp_time) : days - TimeFraction(stamp.timestamp_time);
     }

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "IBDateTime.h"
 #include "IBXSQLVAR.h"
 #include "OleDbParameters.h"
-#include "zibcalendar.h"
 #include "zibtext.h"
 
 namespace {
@@ -20,9 +20,6 @@ T Load(const void* p) {
   return value;
 }
 
-// Day 0 of the library's calendar is 1858-11-17, 40587 days before 1970-01-01.
-constexpr int64_t LibraryDayOf1970 = 40587;
-
 bool ValidDate(int year, int month, int day) {
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
@@ -34,13 +31,11 @@ bool ValidTime(int hour, int minute, int second, uint32_t fraction) {
   return hour < 24 && minute < 60 && second < 60 && fraction < 1000000000u;
 }
 
-ISC_DATE LibraryDate(int year, int month, int day) {
-  return static_cast<ISC_DATE>(zib::DaysFromCivil(year, month, day) + LibraryDayOf1970);
-}
-
-// Ten-thousandths of a second; the fraction's nanoseconds beyond are dropped.
-ISC_TIME LibraryTime(int hour, int minute, int second, uint32_t fraction) {
-  return static_cast<ISC_TIME>(((hour * 60 + minute) * 60 + second) * 10000u + fraction / 100000u);
+// The library's date and time of calendar fields; the fraction's nanoseconds
+// beyond ten-thousandths of a second are dropped.
+ISC_TIMESTAMP LibraryStamp(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                           uint32_t fraction = 0) {
+  return {EncodeLibraryDate(year, month, day), EncodeLibraryTime(hour, minute, second, fraction / 100000u)};
 }
 
 // Text whose given length counts its terminator is the text without it, as
@@ -92,21 +87,21 @@ constexpr TDirectMove DirectMoves[] = {
      [](TIBXSQLVAR& t, const void* v, DBLENGTH) {
        const auto s = Load<DBTIMESTAMP>(v);
        if (!ValidDate(s.year, s.month, s.day) || !ValidTime(s.hour, s.minute, s.second, s.fraction)) return false;
-       t.SetAsTimestamp({LibraryDate(s.year, s.month, s.day), LibraryTime(s.hour, s.minute, s.second, s.fraction)});
+       t.SetAsTimestamp(LibraryStamp(s.year, s.month, s.day, s.hour, s.minute, s.second, s.fraction));
        return true;
      }},
     {DBTYPE_DBDATE,
      [](TIBXSQLVAR& t, const void* v, DBLENGTH) {
        const auto d = Load<DBDATE>(v);
        if (!ValidDate(d.year, d.month, d.day)) return false;
-       t.SetAsTimestamp({LibraryDate(d.year, d.month, d.day), 0});
+       t.SetAsTimestamp(LibraryStamp(d.year, d.month, d.day));
        return true;
      }},
     {DBTYPE_DBTIME,
      [](TIBXSQLVAR& t, const void* v, DBLENGTH) {
        const auto d = Load<DBTIME>(v);
        if (!ValidTime(d.hour, d.minute, d.second, 0)) return false;
-       t.SetAsTimestamp({LibraryDate(1899, 12, 30), LibraryTime(d.hour, d.minute, d.second, 0)});
+       t.SetAsTimestamp(LibraryStamp(1899, 12, 30, d.hour, d.minute, d.second));
        return true;
      }},
 };
